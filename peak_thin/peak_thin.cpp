@@ -1,0 +1,147 @@
+// peak_thin: [x_new, y_new] = peak_thin(x, y)
+//
+// Thins a long trace to 4000 points for plotting: the rows are cut into 2000
+// equal intervals and each interval keeps its smallest and its largest y, so
+// no peak is lost however far the plot zooms out. Traces of 8000 rows or less
+// (and traces whose x starts over, i.e. several sweeps stored one after the
+// other) are not thinned; the caller gets -1, -1 and plots the data as it is.
+//
+// Only the plain MEX API is used, so the same file builds with MATLAB's mex.
+#include "mex.h"
+
+#include <cstddef>
+
+namespace {
+
+constexpr std::size_t kMinRowsToThin = 8000;
+constexpr std::size_t kIntervals = 2000;
+constexpr std::size_t kRowsOut = 2 * kIntervals;
+
+struct column_matrix {
+    const double* values;
+    std::size_t rows;
+    std::size_t cols;
+    const double* column(std::size_t j) const { return values + j * rows; }
+};
+
+// A double matrix we may read as rows x cols values. Sparse arrays pass
+// mxIsDouble but store only their non-zeros, so reading them as full columns
+// would run past their data; they are refused like any other non-double.
+bool is_full_double(const mxArray* a) {
+    return mxIsDouble(a) && !mxIsSparse(a);
+}
+
+column_matrix view_of(const mxArray* a) {
+    const mwSize* dims = mxGetDimensions(a);
+    return {mxGetPr(a), static_cast<std::size_t>(dims[0]), static_cast<std::size_t>(dims[1])};
+}
+
+void return_not_thinned(mxArray* plhs[]) {
+    plhs[0] = mxCreateDoubleMatrix(1, 1, mxREAL);
+    plhs[1] = mxCreateDoubleMatrix(1, 1, mxREAL);
+    *mxGetPr(plhs[0]) = -1.0;
+    *mxGetPr(plhs[1]) = -1.0;
+}
+
+// Several sweeps stored one after the other bring x back to its first value;
+// thinning across the seam would mix the sweeps, so such traces are left
+// alone. A NaN cannot be ordered against the first value and counts as a
+// repeat, which is why the test is "neither below nor above".
+bool first_x_repeats(const column_matrix& x) {
+    const double* x0 = x.column(0);
+    const double first = x0[0];
+    for (std::size_t r = 1; r < x.rows; ++r) {
+        if (!(x0[r] < first || x0[r] > first)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Smallest and largest value of rows [begin, end) of one column. The tests
+// are written so that a comparison with a NaN counts as true: a NaN takes the
+// place of the running minimum and maximum and the next value replaces it.
+void interval_min_max(const double* col, std::size_t begin, std::size_t end, double& lo,
+                      double& hi) {
+    lo = col[begin];
+    hi = col[begin];
+    for (std::size_t l = begin; l < end; ++l) {
+        const double v = col[l];
+        if (!(v >= lo)) {
+            lo = v;
+        }
+        if (!(v <= hi)) {
+            hi = v;
+        }
+    }
+}
+
+void thin(const column_matrix& x, const column_matrix& y, double* x_new, double* y_new) {
+    const std::size_t m = x.rows;
+    const double w = static_cast<double>(m) * 0.00025;
+    const std::size_t iw = static_cast<std::size_t>(w);
+    // u stays a double: restarting each interval from a truncated position
+    // would let the intervals drift and leave the last rows out.
+    double u = 0.0;
+    for (std::size_t k = 0; k < kIntervals; ++k) {
+        const std::size_t iu = static_cast<std::size_t>(u);
+        const double end = u + 2 * w;
+        std::size_t iend = static_cast<std::size_t>(end);
+        if (iend > m) {
+            iend = m;
+        }
+        for (std::size_t j = 0; j < x.cols; ++j) {
+            const double* col = x.column(j);
+            x_new[j * kRowsOut + 2 * k] = col[iu];
+            x_new[j * kRowsOut + 2 * k + 1] = col[iu + iw];
+        }
+        for (std::size_t j = 0; j < y.cols; ++j) {
+            double lo;
+            double hi;
+            interval_min_max(y.column(j), iu, iend, lo, hi);
+            y_new[j * kRowsOut + 2 * k] = lo;
+            y_new[j * kRowsOut + 2 * k + 1] = hi;
+        }
+        u = end;
+    }
+}
+
+} // namespace
+
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    if (nrhs != 2) {
+        mexErrMsgTxt("Error in usage - should be:  [x_new,y_new] = peak_thin([x,y])");
+    }
+    if (!is_full_double(prhs[0])) {
+        mexErrMsgTxt("Error: x must be double valued matrix");
+    }
+    if (!is_full_double(prhs[1])) {
+        mexErrMsgTxt("Error: y must be double valued matrix");
+    }
+    if (nlhs != 2) {
+        mexErrMsgTxt(
+            "Error: missing output variable(s).  Usage:  [x_new,y_new] = peak_thin([x,y])");
+    }
+    if (mxGetNumberOfDimensions(prhs[0]) != 2) {
+        mexErrMsgTxt("Error: number of dimensions of x must be 2!\n");
+    }
+    if (mxGetNumberOfDimensions(prhs[1]) != 2) {
+        mexErrMsgTxt("Error: number of dimensions of y must be 2!\n");
+    }
+    const column_matrix x = view_of(prhs[0]);
+    const column_matrix y = view_of(prhs[1]);
+    if (x.rows != y.rows) {
+        mexErrMsgTxt("Error: number of dimensions of x and y must be the same!\n");
+    }
+
+    // Without an x column there is nothing to test for repeats nor to plot
+    // against, so such a trace is handed back unthinned.
+    if (x.rows <= kMinRowsToThin || x.cols == 0 || first_x_repeats(x)) {
+        return_not_thinned(plhs);
+        return;
+    }
+
+    plhs[0] = mxCreateDoubleMatrix(kRowsOut, x.cols, mxREAL);
+    plhs[1] = mxCreateDoubleMatrix(kRowsOut, y.cols, mxREAL);
+    thin(x, y, mxGetPr(plhs[0]), mxGetPr(plhs[1]));
+}
