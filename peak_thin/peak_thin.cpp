@@ -58,11 +58,14 @@ bool first_x_repeats(const column_matrix& x) {
     return false;
 }
 
-// Smallest and largest value of rows [begin, end) of one column. The tests
-// are written so that a comparison with a NaN counts as true: a NaN takes the
-// place of the running minimum and maximum and the next value replaces it.
-void interval_min_max(const double* col, std::size_t begin, std::size_t end, double& lo,
-                      double& hi) {
+// Smallest and largest value of rows [begin, end) of one column, by the rule
+// the plots rely on: scanning in row order, a value replaces the running
+// minimum unless it is >= it, and the running maximum unless it is <= it. So
+// a comparison with a NaN counts as true: a NaN takes the place of the running
+// minimum and maximum and the next value replaces it, and of equal values
+// (+0 and -0) the first one stays.
+void interval_min_max_in_order(const double* col, std::size_t begin, std::size_t end, double& lo,
+                               double& hi) {
     lo = col[begin];
     hi = col[begin];
     for (std::size_t l = begin; l < end; ++l) {
@@ -73,6 +76,53 @@ void interval_min_max(const double* col, std::size_t begin, std::size_t end, dou
         if (!(v <= hi)) {
             hi = v;
         }
+    }
+}
+
+// The same result, fast: the scan above is one long chain of dependent
+// compares, which leaves the processor waiting. Without NaNs the rule is a
+// plain minimum and maximum, so it is split over independent lanes that the
+// compiler can keep in vector registers. The lanes cannot tell which of two
+// equal values came first and see no NaN, so an interval that holds a NaN or
+// ends with a zero extreme (where +0 and -0 differ) is scanned again in order.
+void interval_min_max(const double* col, std::size_t begin, std::size_t end, double& lo,
+                      double& hi) {
+    constexpr std::size_t kLanes = 8;
+    double lane_lo[kLanes];
+    double lane_hi[kLanes];
+    double lane_nan[kLanes];
+    for (std::size_t i = 0; i < kLanes; ++i) {
+        lane_lo[i] = col[begin];
+        lane_hi[i] = col[begin];
+        lane_nan[i] = 0.0;
+    }
+    std::size_t l = begin;
+    for (; l + kLanes <= end; l += kLanes) {
+        for (std::size_t i = 0; i < kLanes; ++i) {
+            const double v = col[l + i];
+            lane_lo[i] = v < lane_lo[i] ? v : lane_lo[i];
+            lane_hi[i] = v > lane_hi[i] ? v : lane_hi[i];
+            // v - v is 0 for every number and NaN for a NaN or an infinity;
+            // the sum stays 0 unless one of those turned up.
+            lane_nan[i] += v - v;
+        }
+    }
+    lo = col[begin];
+    hi = col[begin];
+    double nan_seen = lo - lo;
+    for (std::size_t i = 0; i < kLanes; ++i) {
+        lo = lane_lo[i] < lo ? lane_lo[i] : lo;
+        hi = lane_hi[i] > hi ? lane_hi[i] : hi;
+        nan_seen += lane_nan[i];
+    }
+    for (; l < end; ++l) {
+        const double v = col[l];
+        lo = v < lo ? v : lo;
+        hi = v > hi ? v : hi;
+        nan_seen += v - v;
+    }
+    if (nan_seen != 0.0 || lo == 0.0 || hi == 0.0) {
+        interval_min_max_in_order(col, begin, end, lo, hi);
     }
 }
 

@@ -1,8 +1,11 @@
 function [x_new, y_new] = ref_peak_thin (x, y)
-  % The thinning rule written out plainly in Octave, for NaN-free data:
-  % 2000 intervals of 2w rows starting at the running double u, x sampled at
-  % the interval's start and half an interval later, y's min and max over
-  % the interval.  Rows are counted from 0 in the rule, hence the +1s.
+  % The thinning rule written out plainly in Octave: 2000 intervals of 2w
+  % rows starting at the running double u, x sampled at the interval's start
+  % and half an interval later, and y scanned in row order, a value replacing
+  % the running minimum unless it is >= it and the running maximum unless it
+  % is <= it (so a NaN takes over both and the next value replaces it, and of
+  % +0 and -0 the first stays).  Rows are counted from 0 in the rule, hence
+  % the +1s.
   m = rows (x);
   w = m * 0.00025;
   iw = fix (w);
@@ -15,9 +18,20 @@ function [x_new, y_new] = ref_peak_thin (x, y)
     iend = min (fix (e), m);
     x_new(2*k+1, :) = x(iu+1, :);
     x_new(2*k+2, :) = x(iu+iw+1, :);
-    seg = y(iu+1:iend, :);
-    y_new(2*k+1, :) = min (seg, [], 1);
-    y_new(2*k+2, :) = max (seg, [], 1);
+    for j = 1:columns (y)
+      lo = hi = y(iu+1, j);
+      for l = iu+1:iend
+        v = y(l, j);
+        if (! (v >= lo))
+          lo = v;
+        end
+        if (! (v <= hi))
+          hi = v;
+        end
+      end
+      y_new(2*k+1, j) = lo;
+      y_new(2*k+2, j) = hi;
+    end
     u = e;
   end
 end

@@ -15,14 +15,16 @@ function check_against_reference (x, y, what)
   if (! isequal (size (a), [4000, columns(x)]) || ! isequal (size (b), [4000, columns(y)]))
     error ("%s: result sizes %dx%d and %dx%d", what, rows (a), columns (a), rows (b), columns (b));
   end
-  % Thinning copies values, it computes none: the match must be exact.
-  bad = find (a != ra, 1);
+  % Thinning copies values, it computes none: the match must be exact, down
+  % to the sign of a zero and the place of a NaN.
+  same_bits (a, ra, [what " x_new"]);
+  same_bits (b, rb, [what " y_new"]);
+end
+
+function same_bits (got, expected, what)
+  bad = find (typecast (got(:), "uint64") != typecast (expected(:), "uint64"), 1);
   if (! isempty (bad))
-    error ("%s: x_new(%d) = %.17g, expected %.17g", what, bad, a(bad), ra(bad));
-  end
-  bad = find (b != rb, 1);
-  if (! isempty (bad))
-    error ("%s: y_new(%d) = %.17g, expected %.17g", what, bad, b(bad), rb(bad));
+    error ("%s(%d) = %.17g, expected %.17g", what, bad, got(bad), expected(bad));
   end
 end
 
@@ -100,6 +102,32 @@ y(6:10) = [4 8 2 6 NaN];
 assert (b(1:2)', [3 7]);
 assert (all (isnan (b(3:4))));
 assert (b(5:6)', [111 115]);
+
+% NaN, infinities and zeros of both signs scattered through long intervals
+% (2w = 50 rows), where the extremes are searched in wide steps: the results
+% must still be those of the scan in row order.
+m = 100000;
+y = randn (m, 3);
+y(randperm (numel (y), 3000)) = NaN;
+y(randperm (numel (y), 3000)) = Inf;
+y(randperm (numel (y), 3000)) = -Inf;
+y(:, 3) = round (y(:, 3));
+y(randperm (numel (y), 30000)) = -0;
+check_against_reference ((1:m)', y, "NaN, Inf and signed zeros in y");
+% Columns whose extremes are mostly zeros of either sign.
+z = ones (m, 2);
+z(:, 2) = -1;
+z(rand (m, 2) < 0.3) = 0;
+z(rand (m, 2) < 0.2) = -0;
+check_against_reference ((1:m)', z, "zero extremes");
+% Of two equal extremes the first one stays: +0 before -0 and the other way.
+y = ones (m, 1);
+y(1:4) = [0 -0 2 0];
+y(51:53) = [-0 0 -1];
+y(101:150) = -1;
+y(101:103) = [-1 -0 0];
+[~, b] = peak_thin ((1:m)', y);
+assert (1 ./ b(1:6)', [Inf 0.5 -1 1 -1 -Inf]);
 
 % The inputs are the caller's and stay as they were.
 x = (0:9999)';

@@ -1,0 +1,60 @@
+% peak_thin on 10,000,000 rows with one x and three y columns, against the
+% same thinning written as vectorised Octave (reshape, then min and max down
+% each interval) in the same run.  Target: peak_thin at least 3x faster.
+1;
+
+function t = best_time (fn, runs)
+  t = Inf;
+  for i = 1:runs
+    tic;
+    fn ();
+    t = min (t, toc);
+  end
+end
+
+function [x_new, y_new] = octave_thin_checked (x, y)
+  % The whole job in Octave: the repeat test on the first x column as well.
+  if (any (x(2:end, 1) == x(1, 1)) || any (isnan (x(:, 1))))
+    x_new = y_new = -1;
+  else
+    [x_new, y_new] = octave_thin (x, y);
+  end
+end
+
+function [x_new, y_new] = octave_thin (x, y)
+  % With m = 10,000,000 every interval is exactly 2w = 5000 rows, so the
+  % intervals are the columns of a reshape.
+  m = rows (x);
+  w = m / 4000;
+  len = 2 * w;
+  starts = (0:1999) * len;
+  x_new = zeros (4000, columns (x));
+  x_new(1:2:end, :) = x(starts + 1, :);
+  x_new(2:2:end, :) = x(starts + fix (w) + 1, :);
+  yr = reshape (y, len, 2000, columns (y));
+  y_new = zeros (4000, columns (y));
+  y_new(1:2:end, :) = reshape (min (yr, [], 1), 2000, []);
+  y_new(2:2:end, :) = reshape (max (yr, [], 1), 2000, []);
+end
+
+m = 10e6;
+randn ("seed", 1);
+x = (0:m-1)' * 1e-9;
+y = randn (m, 3);
+
+[a, b] = peak_thin (x, y);
+[ra, rb] = octave_thin (x, y);
+if (! (isequal (a, ra) && isequal (b, rb)))
+  error ("bench_peak_thin: peak_thin and the Octave thinning disagree");
+end
+
+runs = 5;
+t_mex = best_time (@() peak_thin_both (x, y), runs);
+t_oct = best_time (@() octave_thin (x, y), runs);
+t_job = best_time (@() octave_thin_checked (x, y), runs);
+printf ("peak_thin, %d rows, 1 x + 3 y columns (best of %d)\n", m, runs);
+printf ("  peak_thin (MEX):            %8.1f ms\n", 1e3 * t_mex);
+printf ("  vectorised Octave min/max:  %8.1f ms\n", 1e3 * t_oct);
+printf ("  same with the repeat test:  %8.1f ms\n", 1e3 * t_job);
+printf ("  speed-up over min/max: %.2fx (target: at least 3x); over the whole job: %.2fx\n", ...
+        t_oct / t_mex, t_job / t_mex);
