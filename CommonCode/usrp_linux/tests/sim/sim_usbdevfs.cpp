@@ -46,7 +46,9 @@ int sim_usbdevfs::submit(usbdevfs_urb* urb) {
         return fault("not a plain bulk request", EINVAL);
     if (urb->buffer == nullptr || urb->buffer_length < 0 || urb->buffer_length > 16384)
         return fault("bad buffer of " + std::to_string(urb->buffer_length) + " bytes", EINVAL);
-    if (d_submit_failures != 0) {
+    if (d_submit_passes > 0)
+        --d_submit_passes;
+    else if (d_submit_failures != 0) {
         if (d_submit_failures > 0)
             --d_submit_failures;
         return d_submit_error;
@@ -174,8 +176,9 @@ bool sim_usbdevfs::holds(const usbdevfs_urb* urb) const {
     return d_held.count(urb) != 0;
 }
 
-void sim_usbdevfs::fail_submissions(int err, int count) {
+void sim_usbdevfs::fail_submissions(int err, int count, int after) {
     d_submit_error = err;
+    d_submit_passes = after;
     d_submit_failures = count;
 }
 

@@ -67,9 +67,11 @@ class sim_usbdevfs final : public usbdevfs_kernel {
     void set_instant(bool on) { d_instant = on; }
     // Whether input completions write stream bytes (off for benchmarks).
     void set_fill_input(bool on) { d_fill_input = on; }
-    // The next `count` submissions (-1: all) fail with err.
-    void fail_submissions(int err, int count = -1);
-    // With nothing completed, the next `count` reaps (-1: all) fail with err
+    // After `after` more successful ones, the next `count` submissions (-1:
+    // all) fail with err.
+    void fail_submissions(int err, int count = -1, int after = 0);
+    // With nothing completed, the next `count` reaps (-1: all; waiting or
+    // not) fail with err
     // (ENODEV once the device is unplugged, EINTR for a signal...).
     void fail_reaps(int err, int count = -1);
     // The status a discarded request completes with.
@@ -104,6 +106,7 @@ class sim_usbdevfs final : public usbdevfs_kernel {
     bool d_fill_input = true;
     int d_submit_error = 0;
     int d_submit_failures = 0;
+    int d_submit_passes = 0;
     int d_reap_error = 0;
     int d_reap_failures = 0;
     int d_cancel_status = -ECONNRESET; // what an unlinked request reports
