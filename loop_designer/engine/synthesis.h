@@ -50,11 +50,10 @@ open_loop_values update_filter_values(const open_loop_values& v, int n, int type
 // values. Empty when no loop can be formed at all (impossible order or type,
 // or parasitic polynomials of unequal length); the caller then ends the run.
 // passes, when given, receives the number of the last pass begun.
-std::optional<open_loop_values> calc_open_loop_values(double fo, double fz_over_fo, int n, int type,
-                                                      filter_shape shape,
-                                                      const polynomial& para_zeros,
-                                                      const polynomial& para_poles, double pripple,
-                                                      double sripple, dialog_sink& sink);
+std::optional<open_loop_values>
+calc_open_loop_values(double fo, double fz_over_fo, int n, int type, filter_shape shape,
+                      const polynomial& para_zeros, const polynomial& para_poles, double pripple,
+                      double sripple, dialog_sink& sink, int* passes = nullptr);
 
 // The texts of the window's result fields, "%5.3e" each; empty where the
 // order or type has no such parameter.

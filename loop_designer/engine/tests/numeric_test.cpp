@@ -49,7 +49,8 @@ TEST(Roots, CoefficientsOverManyDecadesKeepTheirAccuracy) {
 }
 
 TEST(Conv, ProductAndSolve) {
-    EXPECT_EQ(conv({1.0, 2.0}, {1.0, -3.0, 2.0}), (polynomial{1.0, -1.0, -4.0, 4.0}));
+    EXPECT_EQ(conv(polynomial{1.0, 2.0}, polynomial{1.0, -3.0, 2.0}),
+              (polynomial{1.0, -1.0, -4.0, 4.0}));
     Eigen::MatrixXd m(2, 2);
     m << 2.0, 1.0, 1.0, 3.0;
     Eigen::VectorXd rhs(2);
