@@ -1,0 +1,78 @@
+// SpiceData: what pullwave's readers (HSPICE post format and ngspice raw) read
+// a file into, and what the extension builds its result from.
+//
+// The record is sized once, from counting passes over the file, and filled
+// without growing. Its memory comes from the host of spice_data_host.h.
+#pragma once
+
+#include <cstddef>
+
+// Name buffers hold at most 999 characters and the closing NUL.
+constexpr int SPICE_NAME_LEN = 1000;
+
+// Signal kinds.
+enum : int {
+    SPICE_KIND_OTHER = 0,
+    SPICE_KIND_TIME = 1,
+    SPICE_KIND_VOLTAGE = 2,
+    SPICE_KIND_CURRENT = 3,
+    SPICE_KIND_FREQUENCY = 4,
+};
+
+struct SpiceData {
+    char* signal_names = nullptr; // num_signals buffers of SPICE_NAME_LEN bytes
+    char* sweep_names = nullptr;  // num_sweep_vars buffers of SPICE_NAME_LEN bytes, or none
+    int* signal_kinds = nullptr;  // num_signals
+    int analysis_kind = -1;       // ngspice analysis code, -1 when created
+    int op_flag = 0;              // 1 when an ngspice operating point was read
+    int num_signals = 0;
+    int num_data_cols = 0; // values per row
+    int num_rows = 0;      // rows per sweep
+    int num_main_vars = 0;
+    int cur_row = 0;
+    int cur_sweep = 0;
+    int num_sweeps = 0;
+    int num_sweep_vars = 0;
+    int num_sweep_params = 0;
+    int* signal_cols = nullptr;  // num_signals: column of each signal's first value in a row
+    int* signal_width = nullptr; // num_signals: 1, or 2 for a complex signal
+    int block_values = 0;        // values in the current data block
+
+    // Column k of sweep s is buffer k + num_data_cols * s. The buffers lie in one
+    // allocation, each row_capacity doubles long: row_capacity is num_rows as
+    // created and stays so when a reader later regroups the rows into sweeps.
+    double* column_store = nullptr;
+    int row_capacity = 0;
+    double* sweep_store = nullptr; // num_sweep_vars buffers of num_sweeps doubles
+
+    char* signal_name(int i) { return signal_names + static_cast<std::size_t>(i) * SPICE_NAME_LEN; }
+    const char* signal_name(int i) const {
+        return signal_names + static_cast<std::size_t>(i) * SPICE_NAME_LEN;
+    }
+    char* sweep_name(int v) { return sweep_names + static_cast<std::size_t>(v) * SPICE_NAME_LEN; }
+    const char* sweep_name(int v) const {
+        return sweep_names + static_cast<std::size_t>(v) * SPICE_NAME_LEN;
+    }
+    // Buffer `index` of the columns (index = column + num_data_cols * sweep).
+    double* columns(long long index) { return column_store + index * row_capacity; }
+    const double* columns(long long index) const { return column_store + index * row_capacity; }
+    long long column_count() const {
+        return static_cast<long long>(num_data_cols) * static_cast<long long>(num_sweeps);
+    }
+    double* sweep_values(int v) { return sweep_store + static_cast<std::size_t>(v) * num_sweeps; }
+    const double* sweep_values(int v) const {
+        return sweep_store + static_cast<std::size_t>(v) * num_sweeps;
+    }
+};
+
+// Creates a record with every buffer zero-filled and analysis_kind -1, or
+// prints why it cannot and returns null.
+SpiceData* init_SpiceData(int num_signals, int num_main_vars, int num_data_cols, int num_rows,
+                          int num_sweeps, int num_sweep_vars, int num_sweep_params,
+                          int block_values, int op_flag);
+
+// Frees the record with all its buffers; null is allowed.
+void free_SpiceData(SpiceData* sf);
+
+// Copies text into a name buffer, cut to the 999 characters it holds.
+void spice_copy_name(char* buffer, const char* text);
