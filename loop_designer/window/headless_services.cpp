@@ -1,0 +1,91 @@
+#include "window/headless_services.h"
+
+#include <algorithm>
+
+namespace loop_window {
+
+namespace {
+std::vector<std::string> filter_details(const file_filter& filter, const std::string& name) {
+    std::vector<std::string> d;
+    for (const auto& [pattern, description] : filter) {
+        d.push_back(pattern);
+        d.push_back(description);
+    }
+    d.push_back(name);
+    return d;
+}
+} // namespace
+
+void headless_services::error_dialog(const std::string& message, const std::string& title) {
+    events_.push_back({service_event::kind::error_dialog, message, title, {}});
+}
+
+void headless_services::message_box_wait(const std::string& message, const std::string& title) {
+    events_.push_back({service_event::kind::message_box, message, title, {}});
+}
+
+std::string headless_services::question_dialog(const std::string& question,
+                                               const std::string& title, const std::string& button1,
+                                               const std::string& button2,
+                                               const std::string& default_button) {
+    events_.push_back(
+        {service_event::kind::question, question, title, {button1, button2, default_button}});
+    if (questions_.empty())
+        return {};
+    std::string a = questions_.front();
+    questions_.pop_front();
+    return a;
+}
+
+file_choice headless_services::open_file_dialog(const file_filter& filter, const std::string& title,
+                                                const std::string& default_name) {
+    events_.push_back(
+        {service_event::kind::open_file, "", title, filter_details(filter, default_name)});
+    if (files_.empty())
+        return {};
+    file_choice c = files_.front();
+    files_.pop_front();
+    return c;
+}
+
+file_choice headless_services::save_file_dialog(const file_filter& filter, const std::string& title,
+                                                const std::string& default_name) {
+    events_.push_back(
+        {service_event::kind::save_file, "", title, filter_details(filter, default_name)});
+    if (files_.empty())
+        return {};
+    file_choice c = files_.front();
+    files_.pop_front();
+    return c;
+}
+
+void headless_services::print_figure(runtime& rt, handle figure, const std::string& device,
+                                     const std::string& path) {
+    events_.push_back({service_event::kind::print, device, path, {std::to_string(figure)}});
+    if (printer_)
+        printer_(rt, figure, device, path);
+}
+
+void headless_services::console_line(const std::string& line) {
+    events_.push_back({service_event::kind::console, line, "", {}});
+}
+
+void headless_services::end_program() {
+    ended_ = true;
+    events_.push_back({service_event::kind::end, "", "", {}});
+}
+
+std::vector<service_event> headless_services::take_events() {
+    std::vector<service_event> out;
+    out.swap(events_);
+    return out;
+}
+
+std::vector<service_event> headless_services::events_of(service_event::kind k) const {
+    std::vector<service_event> out;
+    std::copy_if(events_.begin(), events_.end(), std::back_inserter(out),
+                 [k](const service_event& e) { return e.what == k; });
+    return out;
+}
+
+} // namespace loop_window

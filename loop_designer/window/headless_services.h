@@ -1,0 +1,87 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/dialog_sink.h"
+#include "window/runtime.h"
+
+namespace loop_window {
+
+// One thing the program showed or did, in the order it happened.
+struct service_event {
+    enum class kind {
+        error_dialog,
+        message_box,
+        question,
+        open_file,
+        save_file,
+        print,
+        console,
+        end
+    };
+    kind what;
+    std::string message;              // dialog text, console line, print device
+    std::string title;                // dialog title, print path
+    std::vector<std::string> details; // buttons, filter patterns, default name
+    bool operator==(const service_event&) const = default;
+};
+
+// The services for tests and batch runs: every dialog is recorded, question
+// and file dialogs are answered from a script in the order they come, and
+// an unscripted one is answered as if the user had closed it.
+class headless_services : public runtime_services {
+  public:
+    void error_dialog(const std::string& message, const std::string& title) override;
+    void message_box_wait(const std::string& message, const std::string& title) override;
+    std::string question_dialog(const std::string& question, const std::string& title,
+                                const std::string& button1, const std::string& button2,
+                                const std::string& default_button) override;
+    file_choice open_file_dialog(const file_filter& filter, const std::string& title,
+                                 const std::string& default_name) override;
+    file_choice save_file_dialog(const file_filter& filter, const std::string& title,
+                                 const std::string& default_name) override;
+    void print_figure(runtime& rt, handle figure, const std::string& device,
+                      const std::string& path) override;
+    void console_line(const std::string& line) override;
+    void end_program() override;
+
+    // Scripted answers, used first in, first out.
+    void answer_question(std::string button) { questions_.push_back(std::move(button)); }
+    void answer_file(file_choice choice) { files_.push_back(std::move(choice)); }
+    // Where prints go: a batch run renders here; by default prints are only
+    // recorded.
+    using printer = std::function<void(runtime&, handle, const std::string&, const std::string&)>;
+    void set_printer(printer p) { printer_ = std::move(p); }
+
+    const std::vector<service_event>& events() const { return events_; }
+    std::vector<service_event> take_events();
+    // Only the dialogs of one kind, in order.
+    std::vector<service_event> events_of(service_event::kind k) const;
+    bool ended() const { return ended_; }
+
+  private:
+    std::vector<service_event> events_;
+    std::deque<std::string> questions_;
+    std::deque<file_choice> files_;
+    printer printer_;
+    bool ended_ = false;
+};
+
+// The engine's reports go through the runtime's services: errors as modal
+// dialogs that do not wait, impossible cases as console lines.
+class services_dialog_sink : public loop_engine::dialog_sink {
+  public:
+    explicit services_dialog_sink(runtime_services& s) : services_(s) {}
+    void error_dialog(const std::string& message, const std::string& title) override {
+        services_.error_dialog(message, title);
+    }
+    void console_line(const std::string& line) override { services_.console_line(line); }
+
+  private:
+    runtime_services& services_;
+};
+
+} // namespace loop_window

@@ -1,0 +1,250 @@
+#include "window/runtime.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+namespace loop_window {
+
+const std::vector<rgb>& plot_colour_order() {
+    static const std::vector<rgb> order{{1, 1, 0}, {1, 0, 1}, {0, 1, 1},         {1, 0, 0},
+                                        {0, 1, 0}, {0, 0, 1}, {0.75, 0.75, 0.75}};
+    return order;
+}
+
+runtime::runtime(runtime_services& services) : services_(services) {
+    graphics_object root;
+    root.id = 0;
+    root.type = object_type::root;
+    objects_.emplace(0, root);
+}
+
+const graphics_object& runtime::get(handle h) const {
+    auto it = objects_.find(h);
+    if (it == objects_.end())
+        throw runtime_error("Invalid handle " + std::to_string(h));
+    return it->second;
+}
+
+graphics_object& runtime::mutable_get(handle h) {
+    auto it = objects_.find(h);
+    if (it == objects_.end())
+        throw runtime_error("Invalid handle " + std::to_string(h));
+    return it->second;
+}
+
+void runtime::notify(handle h, property p) {
+    // A copy: an observer may add or remove observers while it is told.
+    auto observers = observers_;
+    for (runtime_observer* o : observers)
+        o->property_changed(h, p);
+}
+
+void runtime::remove_observer(runtime_observer* o) {
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), o), observers_.end());
+}
+
+handle runtime::create(object_type type, handle parent, const std::string& tag) {
+    graphics_object& p = mutable_get(parent);
+    graphics_object obj;
+    obj.id = next_handle_++;
+    obj.type = type;
+    obj.parent = parent;
+    obj.tag = tag;
+    p.children.insert(p.children.begin(), obj.id);
+    handle h = obj.id;
+    objects_.emplace(h, std::move(obj));
+    if (type == object_type::figure)
+        figure_stack_.push_back(h);
+    auto observers = observers_;
+    for (runtime_observer* o : observers)
+        o->object_created(h);
+    return h;
+}
+
+void runtime::remove(handle h) {
+    if (h == 0)
+        throw runtime_error("The root cannot be deleted");
+    if (!is_valid(h))
+        throw runtime_error("Invalid handle " + std::to_string(h));
+    // Children first, so that an observer never sees an orphan.
+    std::vector<handle> kids = get(h).children;
+    for (handle k : kids)
+        if (is_valid(k))
+            remove(k);
+    handle parent = get(h).parent;
+    auto observers = observers_;
+    for (runtime_observer* o : observers)
+        o->object_deleted(h);
+    auto& siblings = mutable_get(parent).children;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), h), siblings.end());
+    objects_.erase(h);
+    guidata_.erase(h);
+    figure_stack_.erase(std::remove(figure_stack_.begin(), figure_stack_.end(), h),
+                        figure_stack_.end());
+}
+
+handle runtime::figure_of(handle h) const {
+    while (h != 0) {
+        const graphics_object& o = get(h);
+        if (o.type == object_type::figure)
+            return h;
+        h = o.parent;
+    }
+    throw runtime_error("The object belongs to no figure");
+}
+
+std::vector<handle> runtime::tagged_objects(handle figure) const {
+    std::vector<handle> out;
+    for (const auto& [h, o] : objects_) {
+        if (o.tag.empty() || h == 0)
+            continue;
+        handle f = h;
+        while (f != 0 && get(f).type != object_type::figure)
+            f = get(f).parent;
+        if (f == figure)
+            out.push_back(h);
+    }
+    return out; // handles grow with creation, so the map order is creation order
+}
+
+std::vector<handle> runtime::figures() const {
+    std::vector<handle> out;
+    for (const auto& [h, o] : objects_)
+        if (o.type == object_type::figure)
+            out.push_back(h);
+    return out;
+}
+
+void runtime::set_string(handle h, const std::string& s) {
+    modify(h, property::string, [&](graphics_object& o) { o.string = s; });
+}
+void runtime::set_value(handle h, double v) {
+    modify(h, property::value, [&](graphics_object& o) { o.value = v; });
+}
+void runtime::set_enable(handle h, const std::string& on_off) {
+    modify(h, property::enable, [&](graphics_object& o) { o.enable = on_off; });
+}
+void runtime::set_background_color(handle h, rgb c) {
+    modify(h, property::background_color, [&](graphics_object& o) { o.background_color = c; });
+}
+void runtime::set_foreground_color(handle h, rgb c) {
+    modify(h, property::foreground_color, [&](graphics_object& o) { o.foreground_color = c; });
+}
+void runtime::set_name(handle h, const std::string& name) {
+    modify(h, property::name, [&](graphics_object& o) { o.name = name; });
+}
+void runtime::set_visible(handle h, const std::string& on_off) {
+    modify(h, property::visible, [&](graphics_object& o) { o.visible = on_off; });
+}
+void runtime::set_color(handle h, rgb c) {
+    modify(h, property::color, [&](graphics_object& o) { o.color = c; });
+}
+void runtime::set_value_each(const std::vector<handle>& hs, double v) {
+    for (handle h : hs)
+        set_value(h, v);
+}
+
+handle runtime::current_figure() const {
+    return figure_stack_.empty() ? 0 : figure_stack_.back();
+}
+
+void runtime::set_current_figure(handle fig) {
+    if (get(fig).type != object_type::figure)
+        throw runtime_error("Handle " + std::to_string(fig) + " is not a figure");
+    figure_stack_.erase(std::remove(figure_stack_.begin(), figure_stack_.end(), fig),
+                        figure_stack_.end());
+    figure_stack_.push_back(fig);
+}
+
+std::vector<handle> runtime::root_children() const {
+    std::vector<handle> out;
+    for (handle h : get(0).children) {
+        const graphics_object& o = get(h);
+        if (o.type == object_type::figure &&
+            (o.handle_visibility == "on" || show_hidden_handles_ == "on"))
+            out.push_back(h);
+    }
+    return out;
+}
+
+void runtime::register_layout(const std::string& file_name, layout_builder builder) {
+    layouts_[file_name] = std::move(builder);
+}
+
+handle runtime::openfig(const std::string& file, const std::string& policy) {
+    // A layout is known by its file name; the folder it is looked up in must
+    // exist, as it would for a layout read from disk.
+    std::filesystem::path p(file);
+    std::string key = p.filename().string();
+    if (p.has_parent_path() && !isdir(p.parent_path().string()))
+        throw runtime_error("openfig: the folder of " + file + " does not exist");
+    auto it = layouts_.find(key);
+    if (it == layouts_.end() && p.extension().empty())
+        it = layouts_.find(key + ".fig");
+    if (it == layouts_.end())
+        throw runtime_error("openfig: cannot open the layout file " + file);
+    if (policy == "reuse") {
+        for (handle f : figures())
+            if (get(f).layout_file == key) {
+                set_current_figure(f);
+                return f;
+            }
+    } else if (policy != "new") {
+        throw runtime_error("openfig: unknown policy " + policy);
+    }
+    handle fig = it->second(*this);
+    mutable_get(fig).layout_file = key;
+    set_current_figure(fig);
+    return fig;
+}
+
+void runtime::store_guidata(handle h, std::any record) {
+    guidata_[figure_of(h)] = std::move(record);
+}
+
+const std::any& runtime::guidata_any(handle h) const {
+    static const std::any none;
+    auto it = guidata_.find(figure_of(h));
+    return it == guidata_.end() ? none : it->second;
+}
+
+void runtime::close(handle fig) {
+    const graphics_object& f = get(fig);
+    if (f.type != object_type::figure)
+        throw runtime_error("close: handle " + std::to_string(fig) + " is not a figure");
+    // The figure being closed is the current one while its request runs.
+    set_current_figure(fig);
+    std::string request = f.close_request_fcn;
+    if (request.empty() || request == "closereq")
+        remove(fig);
+    else
+        dispatch(request, fig);
+}
+
+void runtime::dispatch(const std::string& name, handle h) {
+    if (!dispatcher_)
+        throw runtime_error("No program is there to run " + name);
+    dispatcher_(name, h);
+}
+
+void runtime::exit_program() {
+    exit_requested_ = true;
+    services_.end_program();
+}
+
+std::optional<std::string> runtime::getenv(const std::string& name) const {
+    if (env_)
+        return env_(name);
+    const char* v = std::getenv(name.c_str());
+    if (!v)
+        return std::nullopt;
+    return std::string(v);
+}
+
+bool runtime::isdir(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_directory(path, ec);
+}
+
+} // namespace loop_window
