@@ -1,0 +1,40 @@
+# rawwave_lib: the ngspice raw reader behind a C interface. The objects are
+# built once and go into the shared library that hosts load and into a static
+# one that the tests and the fuzz target link, so that they reach the load
+# through a byte source without temporary files.
+add_library(rawwave_objects OBJECT
+  ${CMAKE_CURRENT_LIST_DIR}/rawwave_lib.cpp)
+target_include_directories(rawwave_objects PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(rawwave_objects PUBLIC ngspice_raw)
+set_target_properties(rawwave_objects PROPERTIES
+  CXX_VISIBILITY_PRESET hidden
+  VISIBILITY_INLINES_HIDDEN ON)
+
+add_library(rawwave_lib SHARED)
+target_link_libraries(rawwave_lib PRIVATE rawwave_objects)
+target_link_options(rawwave_lib PRIVATE
+  -Wl,--version-script=${CMAKE_CURRENT_LIST_DIR}/rawwave_lib.map -Wl,--no-undefined)
+set_target_properties(rawwave_lib PROPERTIES
+  LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/rawwave_lib.map
+  PUBLIC_HEADER ${CMAKE_CURRENT_LIST_DIR}/rawwave_lib.h)
+
+add_library(rawwave_static STATIC)
+target_link_libraries(rawwave_static PUBLIC rawwave_objects)
+
+if(VORTAN_BUILD_TESTS AND NOT VORTAN_FUZZ)
+  set(rawwave_tests ${CMAKE_CURRENT_LIST_DIR}/tests)
+  vortan_add_gtest(rawwave_lib_test
+    SOURCES ${rawwave_tests}/rawwave_lib_test.cpp
+    LIBS rawwave_static
+    LABELS waveform)
+  target_include_directories(rawwave_lib_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../spice/tests)
+  # Real ngspice runs; the tests report skipped where ngspice is missing.
+  vortan_add_gtest(rawwave_ngspice_test
+    SOURCES ${rawwave_tests}/rawwave_ngspice_test.cpp
+    LIBS rawwave_static
+    LABELS waveform ngspice)
+  vortan_add_python_test(rawwave_ctypes_test
+    SCRIPT ${rawwave_tests}/rawwave_ctypes_test.py
+    ARGS $<TARGET_FILE:rawwave_lib>
+    LABELS waveform ngspice)
+endif()

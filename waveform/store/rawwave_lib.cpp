@@ -1,0 +1,688 @@
+// rawwave_lib: the C function interface over the ngspice raw reader. It holds
+// one loaded file per process and answers listing and fetching calls from
+// it; the reading itself is the shared core's.
+#include "rawwave_lib.h"
+#include "rawwave_store.hpp"
+
+#include "ngspice_raw.hpp"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <span>
+#include <vector>
+
+#define RAWWAVE_API extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+constexpr std::size_t path_capacity = 256;
+
+// The load's progress: listing and fetching answer only from a store whose
+// three passes have all succeeded, so a failed load leaves nothing that a
+// later call could take for a file.
+enum class stage { empty, sized, named, loaded };
+
+struct names_and_data_file_info {
+    name_list* names = nullptr;
+    data_frame* frames = nullptr;
+    char filename[path_capacity] = "NULL";
+    int num_sigs = 0;
+    int num_sig_vals = 0;
+    int num_samples = 0;
+    int complex_data_flag = 0;
+    int analysis_type = 0;
+    int operating_point_flag = 0;
+    int cur_sig_count = 0;
+
+    stage progress = stage::empty;
+    // The frames in order, so that a fetch goes straight to a point's values
+    // instead of walking every value before them.
+    std::vector<data_frame*> frame_index;
+};
+
+names_and_data_file_info store;
+
+struct file_closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using file_ptr = std::unique_ptr<std::FILE, file_closer>;
+
+__attribute__((format(printf, 2, 3))) void put_message(char* error, const char* format, ...) {
+    if (!error)
+        return;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(error, RAWWAVE_ERROR_BUFFER_SIZE, format, args);
+    va_end(args);
+}
+
+void copy_bounded(char* dst, const char* src, std::size_t capacity) {
+    std::size_t len = std::strlen(src);
+    if (len >= capacity)
+        len = capacity - 1;
+    std::memcpy(dst, src, len);
+    dst[len] = '\0';
+}
+
+const char* or_empty(const char* s) {
+    return s ? s : "";
+}
+
+void empty_store() {
+    free_name_list(store.names);
+    free_data_frames(store.frames);
+    store.names = nullptr;
+    store.frames = nullptr;
+    std::strcpy(store.filename, "NULL");
+    store.num_sigs = 0;
+    store.num_sig_vals = 0;
+    store.num_samples = 0;
+    store.complex_data_flag = 0;
+    store.analysis_type = 0;
+    store.operating_point_flag = 0;
+    store.progress = stage::empty;
+    store.frame_index.clear();
+    store.frame_index.shrink_to_fit();
+}
+
+ngspice_raw::plot_layout store_layout() {
+    ngspice_raw::plot_layout layout;
+    layout.num_sigs = store.num_sigs;
+    layout.num_sig_vals = store.num_sig_vals;
+    layout.num_samples = store.num_samples;
+    layout.complex_data_flag = store.complex_data_flag;
+    layout.operating_point_flag = store.operating_point_flag;
+    return layout;
+}
+
+// The load's messages; each names the file as the load's caller gave it.
+void report_load_failure(const ngspice_raw::status& st, const char* path, char* error) {
+    using ngspice_raw::failure;
+    const char* p = or_empty(path);
+    const char* text = st.text.c_str();
+    switch (st.what) {
+    case failure::none:
+        break;
+    case failure::not_raw:
+        put_message(error, "Error using pullwave('%s'):\n  -> file is not in Ngspice raw format",
+                    p);
+        break;
+    case failure::num_signals_undefined:
+        put_message(error, "Error using pullwave('%s'):\n  -> num_signals is undefined", p);
+        break;
+    case failure::num_samples_undefined:
+        put_message(error, "Error using pullwave('%s'):\n  -> num_samples is undefined", p);
+        break;
+    case failure::count_out_of_range:
+        put_message(
+            error,
+            "Error using pullwave('%s'):\n  -> variable or point count %d in file is out of "
+            "range",
+            p, st.field);
+        break;
+    case failure::complex_not_ac:
+        put_message(
+            error, "Error using pullwave('%s'):\n  -> complex data encountered but not AC analysis",
+            p);
+        break;
+    case failure::misnumbered:
+        put_message(error,
+                    "Error using pullwave('%s'):\n  -> variable list in file is not numbered "
+                    "correctly",
+                    p);
+        break;
+    case failure::missing_field:
+        put_message(
+            error,
+            "Error using pullwave('%s'):\n  -> variable %d in file is listed without a name "
+            "or a type",
+            p, st.field);
+        break;
+    case failure::list_incomplete:
+        put_message(error,
+                    "Error using pullwave('%s'):\n  -> variable list in file ends before its %d "
+                    "variables are listed",
+                    p, store.num_sigs);
+        break;
+    case failure::voltage_label:
+        put_message(
+            error, "Error using pullwave('%s'):\n  -> voltage signal '%s' is not labeled correctly",
+            p, text);
+        break;
+    case failure::current_label:
+        put_message(
+            error, "Error using pullwave('%s'):\n  -> current signal '%s' is not labeled correctly",
+            p, text);
+        break;
+    case failure::frequency_name:
+        put_message(error,
+                    "Error using pullwave('%s'):\n  -> frequency independent variable must be "
+                    "'FREQUENCY' instead of '%s'",
+                    p, text);
+        break;
+    case failure::time_name:
+        put_message(error,
+                    "Error using pullwave('%s'):\n  -> time independent variable must be 'TIME' "
+                    "instead of '%s'",
+                    p, text);
+        break;
+    case failure::text_values:
+        put_message(error,
+                    "Error using pullwave('%s'):\n  -> file holds its values as text ('Values:'); "
+                    "only binary raw files can be read",
+                    p);
+        break;
+    case failure::no_values:
+        put_message(
+            error,
+            "Error using pullwave('%s'):\n  -> plot in file ends without its values ('Binary:' "
+            "line missing)",
+            p);
+        break;
+    case failure::eof_at_field:
+        put_message(error, "Error using pullwave('%s'):\n  -> unexpected EOF at field %d", p,
+                    st.field);
+        break;
+    case failure::eof_at_field_ac:
+        put_message(error,
+                    "Error using pullwave('%s'):\n  -> unexpected EOF at field %d (AC analysis)", p,
+                    st.field);
+        break;
+    case failure::no_memory_names:
+        put_message(
+            error,
+            "Error using pullwave('%s'):\n  -> unable to allocate memory for signal list\n  "
+            "---> Insufficient memory to load in file",
+            p);
+        break;
+    case failure::no_memory_values:
+        put_message(error,
+                    "Error using pullwave('%s'):\n  -> calloc call failed for data frame creation "
+                    "(out of memory)",
+                    p);
+        break;
+    }
+}
+
+// Names go into the store's list: the first into its first node, each
+// further one into a node linked after the previous one.
+struct store_names final : ngspice_raw::variable_sink {
+    name_list* last = nullptr;
+    bool add(int index, std::string_view name, int) override {
+        name_list* node = index == 0 ? store.names : init_name_list();
+        if (!node)
+            return false;
+        const std::size_t len = std::min(name.size(), sizeof node->name - 1);
+        std::memcpy(node->name, name.data(), len);
+        node->name[len] = '\0';
+        if (index > 0)
+            last->next = node;
+        last = node;
+        return true;
+    }
+};
+
+// Values go into the store's frames, a new frame linked when one is full.
+struct store_values final : ngspice_raw::value_sink {
+    data_frame* current = store.frames;
+    std::span<double> space() override {
+        if (current->fill >= current->capacity) {
+            data_frame* next = init_data_frame();
+            if (!next)
+                return {};
+            current->next = next;
+            current = next;
+        }
+        return {current->vals + current->fill,
+                static_cast<std::size_t>(current->capacity - current->fill)};
+    }
+    void commit(std::size_t count) override { current->fill += static_cast<int>(count); }
+};
+
+// Makes sure the store has its first frame and first name node, the ones a
+// load fills first. False after writing the message when memory runs out.
+bool make_first_records(const char* path, char* error) {
+    if (!store.frames && !(store.frames = init_data_frame())) {
+        put_message(error,
+                    "Error using pullwave('%s'):\n  -> unable to allocate memory for data frame\n  "
+                    "---> Insufficient memory to load in file",
+                    or_empty(path));
+        return false;
+    }
+    if (!store.names && !(store.names = init_name_list())) {
+        put_message(
+            error,
+            "Error using pullwave('%s'):\n  -> unable to allocate memory for signal list\n  "
+            "---> Insufficient memory to load in file",
+            or_empty(path));
+        return false;
+    }
+    return true;
+}
+
+bool path_fits(const char* path, const char* call, char* error) {
+    if (!path) {
+        put_message(error, "Error using %s:\n  -> no file name given", call);
+        return false;
+    }
+    if (std::strlen(path) >= path_capacity) {
+        put_message(error, "Error using %s('%s'):\n  -> file name is longer than %zu characters",
+                    call, path, path_capacity - 1);
+        return false;
+    }
+    return true;
+}
+
+int size_from(ngspice_raw::byte_source& src, const char* path, char* error) {
+    store.progress = stage::empty;
+    ngspice_raw::plot_layout layout;
+    const ngspice_raw::status st = ngspice_raw::size_plot(src, layout);
+    if (!st.ok()) {
+        report_load_failure(st, path, error);
+        return 1;
+    }
+    copy_bounded(store.filename, or_empty(path), sizeof store.filename);
+    store.analysis_type = ngspice_raw::analysis_unknown;
+    store.num_sigs = layout.num_sigs;
+    store.num_sig_vals = layout.num_sig_vals;
+    store.num_samples = layout.num_samples;
+    store.complex_data_flag = layout.complex_data_flag;
+    store.operating_point_flag = layout.operating_point_flag;
+    store.cur_sig_count = 0;
+    store.progress = stage::sized;
+    return 0;
+}
+
+int name_from(ngspice_raw::byte_source& src, const char* path, char* error) {
+    const bool was_sized = store.progress >= stage::sized;
+    store.progress = stage::empty;
+    if (!make_first_records(path, error))
+        return 1;
+    // A second run of this pass starts the list over.
+    free_name_list(store.names->next);
+    store.names->next = nullptr;
+    store.names->name[0] = '\0';
+    store_names sink;
+    const ngspice_raw::status st = ngspice_raw::read_variables(
+        src, store_layout(), ngspice_raw::naming_style::library, store.analysis_type, sink);
+    if (!st.ok()) {
+        report_load_failure(st, path, error);
+        return 1;
+    }
+    if (was_sized)
+        store.progress = stage::named;
+    return 0;
+}
+
+int read_from(ngspice_raw::byte_source& src, const char* path, char* error) {
+    const bool was_named = store.progress >= stage::named;
+    store.progress = stage::empty;
+    store.frame_index.clear();
+    if (!make_first_records(path, error))
+        return 1;
+    free_data_frames(store.frames->next);
+    store.frames->next = nullptr;
+    store.frames->fill = 0;
+    store_values sink;
+    const ngspice_raw::status st =
+        ngspice_raw::read_values(src, store_layout(), store.analysis_type, sink);
+    if (!st.ok()) {
+        report_load_failure(st, path, error);
+        return 1;
+    }
+    try {
+        for (data_frame* f = store.frames; f; f = f->next)
+            store.frame_index.push_back(f);
+    } catch (const std::bad_alloc&) {
+        store.frame_index.clear();
+        report_load_failure({ngspice_raw::failure::no_memory_values}, path, error);
+        return 1;
+    }
+    if (was_named)
+        store.progress = stage::loaded;
+    return 0;
+}
+
+int load_from(ngspice_raw::byte_source& src, const char* path, char* error) {
+    if (!make_first_records(path, error))
+        return 1;
+    if (size_from(src, path, error) || name_from(src, path, error) || read_from(src, path, error)) {
+        empty_store();
+        return 1;
+    }
+    return 0;
+}
+
+// pullwave's first steps: a fresh store for the file, or the message why not.
+bool begin_pull(sig_file_info* info, char* error) {
+    if (!info) {
+        put_message(error, "Error using pullwave:\n  -> no file record given");
+        return false;
+    }
+    if (!path_fits(info->filename, "pullwave", error))
+        return false;
+    empty_store();
+    copy_bounded(store.filename, info->filename, sizeof store.filename);
+    if (!make_first_records(info->filename, error)) {
+        empty_store();
+        return false;
+    }
+    std::strcpy(error, "NULL");
+    return true;
+}
+
+void finish_pull(sig_file_info* info) {
+    info->num_sigs = store.num_sigs;
+    info->num_samples = store.num_samples;
+    info->num_sig_vals = store.num_sig_vals;
+    info->analysis_type = store.analysis_type;
+    info->complex_data_flag = store.complex_data_flag;
+    info->operating_point_flag = store.operating_point_flag;
+}
+
+const name_list* find_name(const char* signal, int& index) {
+    index = 0;
+    for (const name_list* n = store.names; n && index < store.num_sigs; n = n->next, ++index) {
+        if (std::strcmp(n->name, signal) == 0)
+            return n;
+    }
+    return nullptr;
+}
+
+// The checks every fetch makes before it looks for the signal, in order.
+// Each mismatch means the caller's record describes another load.
+bool fetch_allowed(const sig_file_info* info, const char* signal, char* error) {
+    const char* sig = or_empty(signal);
+    if (store.progress != stage::loaded) {
+        put_message(
+            error,
+            "Error using evalsig('%s'):\n  -> need to first run pullwave before using evalsig",
+            sig);
+        return false;
+    }
+    const char* path = info ? or_empty(info->filename) : "";
+    if (!info || !info->filename || std::strcmp(info->filename, store.filename) != 0) {
+        put_message(
+            error,
+            "Error using evalsig('%s'):\n  ->  internal data storage needs to be updated\n  "
+            "---> need to rerun pullwave on file '%s'\n       (Note that file represented in "
+            "data storage is '%s')",
+            sig, path, store.filename);
+        return false;
+    }
+    const struct {
+        const char* name;
+        int stored;
+        int assumed;
+    } counts[] = {
+        {"num_sigs", store.num_sigs, info->num_sigs},
+        {"num_samples", store.num_samples, info->num_samples},
+        {"num_sig_vals", store.num_sig_vals, info->num_sig_vals},
+        {"analysis_type", store.analysis_type, info->analysis_type},
+        {"complex_data_flag", store.complex_data_flag, info->complex_data_flag},
+        {"operating_point_flag", store.operating_point_flag, info->operating_point_flag},
+    };
+    for (const auto& c : counts) {
+        if (c.stored != c.assumed) {
+            put_message(
+                error,
+                "Error using evalsig('%s'):\n  ->  internal data storage needs to be "
+                "updated\n  ---> need to rerun pullwave on file '%s'\n       (Note that %s in "
+                "data storage is %d compared to assumed value of %d)",
+                sig, path, c.name, c.stored, c.assumed);
+            return false;
+        }
+    }
+    if (!signal) {
+        put_message(error, "Error using evalsig:\n  -> no signal name given");
+        return false;
+    }
+    return true;
+}
+
+bool find_signal(const sig_file_info* info, const char* signal, int& index, char* error) {
+    if (!find_name(signal, index)) {
+        put_message(error,
+                    "Error using evalsig('%s'):\n  -> signal '%s' does not exist as of the last "
+                    "pullwave\n       of file '%s'",
+                    signal, signal, info->filename);
+        return false;
+    }
+    return true;
+}
+
+bool buffers_given(const char* signal, const double* a, const double* b, char* error) {
+    if (!a || !b) {
+        put_message(error, "Error using evalsig('%s'):\n  -> no value buffer given", signal);
+        return false;
+    }
+    return true;
+}
+
+// Copies column `column` of every point into `out`. The frames are full but
+// for the last, so a value's frame and place follow from its position.
+bool copy_column(const char* signal, int column, double* out, char* error) {
+    const std::uint64_t per_point = static_cast<std::uint64_t>(store.num_sig_vals);
+    const std::uint64_t points = static_cast<std::uint64_t>(store.num_samples);
+    const std::uint64_t needed = points * per_point;
+    const std::uint64_t held =
+        store.frame_index.empty()
+            ? 0
+            : (store.frame_index.size() - 1) * std::uint64_t{RAWWAVE_FRAME_VALUES} +
+                  static_cast<std::uint64_t>(store.frame_index.back()->fill);
+    if (held < needed) {
+        put_message(error, "error using evalsig('%s'): data frame too short!\n", signal);
+        return false;
+    }
+    data_frame* const* frames = store.frame_index.data();
+    std::uint64_t at = static_cast<std::uint64_t>(column);
+    for (std::uint64_t p = 0; p < points; ++p, at += per_point)
+        out[p] = frames[at / RAWWAVE_FRAME_VALUES]->vals[at % RAWWAVE_FRAME_VALUES];
+    return true;
+}
+
+// One of the reading steps on a file the host opened.
+int run_pass(std::FILE* file, const char* path, char* error,
+             int (*pass)(ngspice_raw::byte_source&, const char*, char*)) {
+    if (!file) {
+        put_message(error, "Error using pullwave('%s'):\n  -> file can't be opened",
+                    or_empty(path));
+        return 1;
+    }
+    ngspice_raw::file_source src(file);
+    return pass(src, path, error);
+}
+
+} // namespace
+
+namespace rawwave {
+
+int pull_from_source(sig_file_info* info, char* error, ngspice_raw::byte_source& src) {
+    if (!error)
+        return 1;
+    if (!begin_pull(info, error))
+        return 1;
+    if (load_from(src, info->filename, error))
+        return 1;
+    finish_pull(info);
+    return 0;
+}
+
+} // namespace rawwave
+
+RAWWAVE_API int pullwave(sig_file_info* info, char* error) {
+    if (!error)
+        return 1;
+    if (!begin_pull(info, error))
+        return 1;
+    if (load_data_from_file(info->filename, error))
+        return 1;
+    finish_pull(info);
+    return 0;
+}
+
+RAWWAVE_API int load_data_from_file(const char* filename, char* error) {
+    if (!path_fits(filename, "pullwave", error))
+        return 1;
+    file_ptr file(std::fopen(filename, "rb"));
+    if (!file) {
+        put_message(error, "Error using pullwave('%s'):\n  -> file can't be opened", filename);
+        empty_store();
+        return 1;
+    }
+    ngspice_raw::file_source src(file.get());
+    return load_from(src, filename, error);
+}
+
+RAWWAVE_API int ngsp_allocate_sf(FILE* file, const char* filename, char* error) {
+    return run_pass(file, filename, error, size_from);
+}
+
+RAWWAVE_API int ngsp_determine_variables(FILE* file, const char* filename, char* error) {
+    return run_pass(file, filename, error, name_from);
+}
+
+RAWWAVE_API int ngsp_read_data(FILE* file, const char* filename, char* error) {
+    return run_pass(file, filename, error, read_from);
+}
+
+RAWWAVE_API int fread_double_values(double* value, FILE* file) {
+    if (!value || !file)
+        return 0;
+    return std::fread(value, sizeof(double), 1, file) == 1 ? 1 : 0;
+}
+
+RAWWAVE_API int lssig(sig_file_info* info, char* name, char* error) {
+    if (!error)
+        return 1;
+    if (store.progress != stage::loaded) {
+        put_message(error, "Error using lssig: need to first run pullwave before using lssig");
+        return 1;
+    }
+    if (!info || !info->filename || std::strcmp(info->filename, store.filename) != 0) {
+        put_message(
+            error,
+            "Error using lssig:  internal data storage needs to be updated\n  ---> need to "
+            "rerun pullwave on file '%s'\n       (Note that file represented in data storage "
+            "is '%s')",
+            info ? or_empty(info->filename) : "", store.filename);
+        return 1;
+    }
+    if (info->num_sigs != store.num_sigs) {
+        put_message(error,
+                    "Error using lssig:  internal data storage needs to be updated\n  ---> need to "
+                    "rerun pullwave on file '%s'\n       (Note that num_sigs in data storage is %d "
+                    "compared to assumed value of %d)",
+                    info->filename, store.num_sigs, info->num_sigs);
+        return 1;
+    }
+    if (!name) {
+        put_message(error, "Error using lssig:\n  -> no name buffer given");
+        return 1;
+    }
+    const name_list* node = store.names;
+    for (int i = 0; node && i < store.cur_sig_count; ++i)
+        node = node->next;
+    if (store.cur_sig_count < store.num_sigs && node) {
+        copy_bounded(name, node->name, RAWWAVE_NAME_BUFFER_SIZE);
+        ++store.cur_sig_count;
+    } else {
+        std::strcpy(name, "NULL");
+        store.cur_sig_count = 0;
+    }
+    return 0;
+}
+
+RAWWAVE_API int evalsig(sig_file_info* info, const char* signal, double* values, char* error) {
+    if (!error)
+        return 1;
+    int k = 0;
+    if (!fetch_allowed(info, signal, error) || !find_signal(info, signal, k, error) ||
+        !buffers_given(signal, values, values, error))
+        return 1;
+    // In a complex plot a variable past the first holds two columns; the
+    // real-valued fetch gives its real part rather than a neighbour's column.
+    const int column = store.complex_data_flag && k > 0 ? 2 * k - 1 : k;
+    return copy_column(signal, column, values, error) ? 0 : 1;
+}
+
+RAWWAVE_API int evalsig_complex(sig_file_info* info, const char* signal, double* real_parts,
+                                double* imag_parts, char* error) {
+    if (!error)
+        return 1;
+    if (!fetch_allowed(info, signal, error))
+        return 1;
+    if (store.complex_data_flag != 1) {
+        put_message(
+            error,
+            "Error using evalsig('%s'):\n  ->  an internal call was made to return complex "
+            "values, but complex_data_flag = %d and not 1\n  --> error occurred for ngspice "
+            "output file '%s'",
+            signal, store.complex_data_flag, info->filename);
+        return 1;
+    }
+    int k = 0;
+    if (!find_signal(info, signal, k, error) ||
+        !buffers_given(signal, real_parts, imag_parts, error))
+        return 1;
+    if (k == 0) {
+        // The independent variable is real: its imaginary part was dropped
+        // when the file was read.
+        if (!copy_column(signal, 0, real_parts, error))
+            return 1;
+        std::fill_n(imag_parts, store.num_samples, 0.0);
+        return 0;
+    }
+    if (!copy_column(signal, 2 * k - 1, real_parts, error) ||
+        !copy_column(signal, 2 * k, imag_parts, error))
+        return 1;
+    return 0;
+}
+
+RAWWAVE_API void initialize(void) {
+    empty_store();
+    store.cur_sig_count = 0;
+}
+
+RAWWAVE_API int reset_cur_sig_count(void) {
+    store.cur_sig_count = 0;
+    return 0;
+}
+
+RAWWAVE_API data_frame* init_data_frame(void) {
+    // The values live in the same allocation as the frame.
+    void* block = std::calloc(1, sizeof(data_frame) + RAWWAVE_FRAME_VALUES * sizeof(double));
+    if (!block)
+        return nullptr;
+    auto* frame = static_cast<data_frame*>(block);
+    frame->vals = reinterpret_cast<double*>(static_cast<char*>(block) + sizeof(data_frame));
+    frame->fill = 0;
+    frame->capacity = RAWWAVE_FRAME_VALUES;
+    frame->next = nullptr;
+    return frame;
+}
+
+RAWWAVE_API void free_data_frames(data_frame* first) {
+    while (first) {
+        data_frame* next = first->next;
+        std::free(first);
+        first = next;
+    }
+}
+
+RAWWAVE_API name_list* init_name_list(void) {
+    return static_cast<name_list*>(std::calloc(1, sizeof(name_list)));
+}
+
+RAWWAVE_API void free_name_list(name_list* first) {
+    while (first) {
+        name_list* next = first->next;
+        std::free(first);
+        first = next;
+    }
+}
