@@ -53,7 +53,8 @@ int sim_usbdevfs::submit(usbdevfs_urb* urb) {
             --d_submit_failures;
         return d_submit_error;
     }
-    d_submissions.push_back({urb, urb->endpoint, urb->buffer, urb->buffer_length});
+    if (d_record)
+        d_submissions.push_back({urb, urb->endpoint, urb->buffer, urb->buffer_length});
     d_held.insert(urb);
     if (d_instant)
         finish(urb, 0, -1, {});
@@ -133,7 +134,7 @@ void sim_usbdevfs::finish(usbdevfs_urb* urb, int status, int actual_length,
     if (is_input(urb)) {
         if (data.empty() && status == 0)
             d_stream_pos += static_cast<std::uint64_t>(actual_length);
-    } else if (status == 0) {
+    } else if (status == 0 && d_record) {
         // The device reads the caller's memory now, which is why it must stay
         // untouched until the request is back.
         const auto* src = static_cast<const unsigned char*>(urb->buffer);

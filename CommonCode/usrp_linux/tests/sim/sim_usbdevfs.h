@@ -65,8 +65,11 @@ class sim_usbdevfs final : public usbdevfs_kernel {
     // Policies.
     // Each submission completes at once, in full (a device that keeps up).
     void set_instant(bool on) { d_instant = on; }
-    // Whether input completions write stream bytes (off for benchmarks).
+    // Whether input completions write stream bytes, and whether submissions
+    // and output bytes are kept in submissions() and received() (all off for
+    // benchmarks, which make millions of requests).
     void set_fill_input(bool on) { d_fill_input = on; }
+    void set_record_submissions(bool on) { d_record = on; }
     // After `after` more successful ones, the next `count` submissions (-1:
     // all) fail with err.
     void fail_submissions(int err, int count = -1, int after = 0);
@@ -104,6 +107,7 @@ class sim_usbdevfs final : public usbdevfs_kernel {
     int d_fd;
     bool d_instant = false;
     bool d_fill_input = true;
+    bool d_record = true;
     int d_submit_error = 0;
     int d_submit_failures = 0;
     int d_submit_passes = 0;
