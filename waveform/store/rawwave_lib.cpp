@@ -4,10 +4,11 @@
 #include "rawwave_lib.h"
 #include "rawwave_store.hpp"
 
+#include "library_conventions.h"
+#include "name_list.h"
 #include "ngspice_raw.hpp"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr std::size_t path_capacity = 256;
+using namespace vortan::waveform;
 
 // The load's progress: listing and fetching answer only from a store whose
 // three passes have all succeeded, so a failed load leaves nothing that a
@@ -30,7 +31,7 @@ enum class stage { empty, sized, named, loaded };
 struct names_and_data_file_info {
     name_list* names = nullptr;
     data_frame* frames = nullptr;
-    char filename[path_capacity] = "NULL";
+    char filename[path_text_size] = "NULL";
     int num_sigs = 0;
     int num_sig_vals = 0;
     int num_samples = 0;
@@ -52,23 +53,6 @@ struct file_closer {
 };
 using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 
-__attribute__((format(printf, 2, 3))) void put_message(char* error, const char* format, ...) {
-    if (!error)
-        return;
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(error, RAWWAVE_ERROR_BUFFER_SIZE, format, args);
-    va_end(args);
-}
-
-void copy_bounded(char* dst, const char* src, std::size_t capacity) {
-    std::size_t len = std::strlen(src);
-    if (len >= capacity)
-        len = capacity - 1;
-    std::memcpy(dst, src, len);
-    dst[len] = '\0';
-}
-
 const char* or_empty(const char* s) {
     return s ? s : "";
 }
@@ -78,7 +62,7 @@ void empty_store() {
     free_data_frames(store.frames);
     store.names = nullptr;
     store.frames = nullptr;
-    std::strcpy(store.filename, "NULL");
+    write_null(store.filename);
     store.num_sigs = 0;
     store.num_sig_vals = 0;
     store.num_samples = 0;
@@ -109,102 +93,104 @@ void report_load_failure(const ngspice_raw::status& st, const char* path, char* 
     case failure::none:
         break;
     case failure::not_raw:
-        put_message(error, "Error using pullwave('%s'):\n  -> file is not in Ngspice raw format",
-                    p);
+        write_message(error, "Error using pullwave('%s'):\n  -> file is not in Ngspice raw format",
+                      p);
         break;
     case failure::num_signals_undefined:
-        put_message(error, "Error using pullwave('%s'):\n  -> num_signals is undefined", p);
+        write_message(error, "Error using pullwave('%s'):\n  -> num_signals is undefined", p);
         break;
     case failure::num_samples_undefined:
-        put_message(error, "Error using pullwave('%s'):\n  -> num_samples is undefined", p);
+        write_message(error, "Error using pullwave('%s'):\n  -> num_samples is undefined", p);
         break;
     case failure::count_out_of_range:
-        put_message(
+        write_message(
             error,
             "Error using pullwave('%s'):\n  -> variable or point count %d in file is out of "
             "range",
             p, st.field);
         break;
     case failure::complex_not_ac:
-        put_message(
+        write_message(
             error, "Error using pullwave('%s'):\n  -> complex data encountered but not AC analysis",
             p);
         break;
     case failure::misnumbered:
-        put_message(error,
-                    "Error using pullwave('%s'):\n  -> variable list in file is not numbered "
-                    "correctly",
-                    p);
+        write_message(error,
+                      "Error using pullwave('%s'):\n  -> variable list in file is not numbered "
+                      "correctly",
+                      p);
         break;
     case failure::missing_field:
-        put_message(
+        write_message(
             error,
             "Error using pullwave('%s'):\n  -> variable %d in file is listed without a name "
             "or a type",
             p, st.field);
         break;
     case failure::list_incomplete:
-        put_message(error,
-                    "Error using pullwave('%s'):\n  -> variable list in file ends before its %d "
-                    "variables are listed",
-                    p, store.num_sigs);
+        write_message(error,
+                      "Error using pullwave('%s'):\n  -> variable list in file ends before its %d "
+                      "variables are listed",
+                      p, store.num_sigs);
         break;
     case failure::voltage_label:
-        put_message(
+        write_message(
             error, "Error using pullwave('%s'):\n  -> voltage signal '%s' is not labeled correctly",
             p, text);
         break;
     case failure::current_label:
-        put_message(
+        write_message(
             error, "Error using pullwave('%s'):\n  -> current signal '%s' is not labeled correctly",
             p, text);
         break;
     case failure::frequency_name:
-        put_message(error,
-                    "Error using pullwave('%s'):\n  -> frequency independent variable must be "
-                    "'FREQUENCY' instead of '%s'",
-                    p, text);
+        write_message(error,
+                      "Error using pullwave('%s'):\n  -> frequency independent variable must be "
+                      "'FREQUENCY' instead of '%s'",
+                      p, text);
         break;
     case failure::time_name:
-        put_message(error,
-                    "Error using pullwave('%s'):\n  -> time independent variable must be 'TIME' "
-                    "instead of '%s'",
-                    p, text);
+        write_message(error,
+                      "Error using pullwave('%s'):\n  -> time independent variable must be 'TIME' "
+                      "instead of '%s'",
+                      p, text);
         break;
     case failure::text_values:
-        put_message(error,
-                    "Error using pullwave('%s'):\n  -> file holds its values as text ('Values:'); "
-                    "only binary raw files can be read",
-                    p);
+        write_message(
+            error,
+            "Error using pullwave('%s'):\n  -> file holds its values as text ('Values:'); "
+            "only binary raw files can be read",
+            p);
         break;
     case failure::no_values:
-        put_message(
+        write_message(
             error,
             "Error using pullwave('%s'):\n  -> plot in file ends without its values ('Binary:' "
             "line missing)",
             p);
         break;
     case failure::eof_at_field:
-        put_message(error, "Error using pullwave('%s'):\n  -> unexpected EOF at field %d", p,
-                    st.field);
+        write_message(error, "Error using pullwave('%s'):\n  -> unexpected EOF at field %d", p,
+                      st.field);
         break;
     case failure::eof_at_field_ac:
-        put_message(error,
-                    "Error using pullwave('%s'):\n  -> unexpected EOF at field %d (AC analysis)", p,
-                    st.field);
+        write_message(error,
+                      "Error using pullwave('%s'):\n  -> unexpected EOF at field %d (AC analysis)",
+                      p, st.field);
         break;
     case failure::no_memory_names:
-        put_message(
+        write_message(
             error,
             "Error using pullwave('%s'):\n  -> unable to allocate memory for signal list\n  "
             "---> Insufficient memory to load in file",
             p);
         break;
     case failure::no_memory_values:
-        put_message(error,
-                    "Error using pullwave('%s'):\n  -> calloc call failed for data frame creation "
-                    "(out of memory)",
-                    p);
+        write_message(
+            error,
+            "Error using pullwave('%s'):\n  -> calloc call failed for data frame creation "
+            "(out of memory)",
+            p);
         break;
     }
 }
@@ -248,14 +234,15 @@ struct store_values final : ngspice_raw::value_sink {
 // load fills first. False after writing the message when memory runs out.
 bool make_first_records(const char* path, char* error) {
     if (!store.frames && !(store.frames = init_data_frame())) {
-        put_message(error,
-                    "Error using pullwave('%s'):\n  -> unable to allocate memory for data frame\n  "
-                    "---> Insufficient memory to load in file",
-                    or_empty(path));
+        write_message(
+            error,
+            "Error using pullwave('%s'):\n  -> unable to allocate memory for data frame\n  "
+            "---> Insufficient memory to load in file",
+            or_empty(path));
         return false;
     }
     if (!store.names && !(store.names = init_name_list())) {
-        put_message(
+        write_message(
             error,
             "Error using pullwave('%s'):\n  -> unable to allocate memory for signal list\n  "
             "---> Insufficient memory to load in file",
@@ -265,14 +252,13 @@ bool make_first_records(const char* path, char* error) {
     return true;
 }
 
-bool path_fits(const char* path, const char* call, char* error) {
+bool path_fits(const char* path, char* error) {
     if (!path) {
-        put_message(error, "Error using %s:\n  -> no file name given", call);
+        write_message(error, "Error using pullwave:\n  -> no file name given");
         return false;
     }
-    if (std::strlen(path) >= path_capacity) {
-        put_message(error, "Error using %s('%s'):\n  -> file name is longer than %zu characters",
-                    call, path, path_capacity - 1);
+    if (std::strlen(path) >= path_text_size) {
+        write_path_too_long(error, path);
         return false;
     }
     return true;
@@ -286,7 +272,10 @@ int size_from(ngspice_raw::byte_source& src, const char* path, char* error) {
         report_load_failure(st, path, error);
         return 1;
     }
-    copy_bounded(store.filename, or_empty(path), sizeof store.filename);
+    if (!copy_path(store.filename, path)) {
+        write_path_too_long(error, or_empty(path));
+        return 1;
+    }
     store.analysis_type = ngspice_raw::analysis_unknown;
     store.num_sigs = layout.num_sigs;
     store.num_sig_vals = layout.num_sig_vals;
@@ -361,18 +350,18 @@ int load_from(ngspice_raw::byte_source& src, const char* path, char* error) {
 // pullwave's first steps: a fresh store for the file, or the message why not.
 bool begin_pull(sig_file_info* info, char* error) {
     if (!info) {
-        put_message(error, "Error using pullwave:\n  -> no file record given");
+        write_message(error, "Error using pullwave:\n  -> no file record given");
         return false;
     }
-    if (!path_fits(info->filename, "pullwave", error))
+    if (!path_fits(info->filename, error))
         return false;
     empty_store();
-    copy_bounded(store.filename, info->filename, sizeof store.filename);
+    copy_path(store.filename, info->filename);
     if (!make_first_records(info->filename, error)) {
         empty_store();
         return false;
     }
-    std::strcpy(error, "NULL");
+    write_null(error);
     return true;
 }
 
@@ -385,34 +374,17 @@ void finish_pull(sig_file_info* info) {
     info->operating_point_flag = store.operating_point_flag;
 }
 
-const name_list* find_name(const char* signal, int& index) {
-    index = 0;
-    for (const name_list* n = store.names; n && index < store.num_sigs; n = n->next, ++index) {
-        if (std::strcmp(n->name, signal) == 0)
-            return n;
-    }
-    return nullptr;
-}
-
 // The checks every fetch makes before it looks for the signal, in order.
 // Each mismatch means the caller's record describes another load.
 bool fetch_allowed(const sig_file_info* info, const char* signal, char* error) {
     const char* sig = or_empty(signal);
     if (store.progress != stage::loaded) {
-        put_message(
-            error,
-            "Error using evalsig('%s'):\n  -> need to first run pullwave before using evalsig",
-            sig);
+        write_need_pullwave(error, sig);
         return false;
     }
     const char* path = info ? or_empty(info->filename) : "";
-    if (!info || !info->filename || std::strcmp(info->filename, store.filename) != 0) {
-        put_message(
-            error,
-            "Error using evalsig('%s'):\n  ->  internal data storage needs to be updated\n  "
-            "---> need to rerun pullwave on file '%s'\n       (Note that file represented in "
-            "data storage is '%s')",
-            sig, path, store.filename);
+    if (!info || !same_path(store.filename, info->filename)) {
+        write_stale_path(error, sig, path, store.filename);
         return false;
     }
     const struct {
@@ -429,36 +401,30 @@ bool fetch_allowed(const sig_file_info* info, const char* signal, char* error) {
     };
     for (const auto& c : counts) {
         if (c.stored != c.assumed) {
-            put_message(
-                error,
-                "Error using evalsig('%s'):\n  ->  internal data storage needs to be "
-                "updated\n  ---> need to rerun pullwave on file '%s'\n       (Note that %s in "
-                "data storage is %d compared to assumed value of %d)",
-                sig, path, c.name, c.stored, c.assumed);
+            write_stale_count(error, sig, path, c.name, c.stored, c.assumed);
             return false;
         }
     }
     if (!signal) {
-        put_message(error, "Error using evalsig:\n  -> no signal name given");
+        write_message(error, "Error using evalsig:\n  -> no signal name given");
         return false;
     }
     return true;
 }
 
-bool find_signal(const sig_file_info* info, const char* signal, int& index, char* error) {
-    if (!find_name(signal, index)) {
-        put_message(error,
-                    "Error using evalsig('%s'):\n  -> signal '%s' does not exist as of the last "
-                    "pullwave\n       of file '%s'",
-                    signal, signal, info->filename);
-        return false;
+// The signal's position in the name list, or -1 after the message.
+int find_signal(const sig_file_info* info, const char* signal, char* error) {
+    const int index = find_name(store.names, signal);
+    if (index < 0 || index >= store.num_sigs) {
+        write_missing_signal(error, signal, info->filename);
+        return -1;
     }
-    return true;
+    return index;
 }
 
 bool buffers_given(const char* signal, const double* a, const double* b, char* error) {
     if (!a || !b) {
-        put_message(error, "Error using evalsig('%s'):\n  -> no value buffer given", signal);
+        write_message(error, "Error using evalsig('%s'):\n  -> no value buffer given", signal);
         return false;
     }
     return true;
@@ -476,7 +442,7 @@ bool copy_column(const char* signal, int column, double* out, char* error) {
             : (store.frame_index.size() - 1) * std::uint64_t{RAWWAVE_FRAME_VALUES} +
                   static_cast<std::uint64_t>(store.frame_index.back()->fill);
     if (held < needed) {
-        put_message(error, "error using evalsig('%s'): data frame too short!\n", signal);
+        write_frames_too_short(error, signal);
         return false;
     }
     data_frame* const* frames = store.frame_index.data();
@@ -490,8 +456,8 @@ bool copy_column(const char* signal, int column, double* out, char* error) {
 int run_pass(std::FILE* file, const char* path, char* error,
              int (*pass)(ngspice_raw::byte_source&, const char*, char*)) {
     if (!file) {
-        put_message(error, "Error using pullwave('%s'):\n  -> file can't be opened",
-                    or_empty(path));
+        write_message(error, "Error using pullwave('%s'):\n  -> file can't be opened",
+                      or_empty(path));
         return 1;
     }
     ngspice_raw::file_source src(file);
@@ -527,11 +493,11 @@ RAWWAVE_API int pullwave(sig_file_info* info, char* error) {
 }
 
 RAWWAVE_API int load_data_from_file(const char* filename, char* error) {
-    if (!path_fits(filename, "pullwave", error))
+    if (!path_fits(filename, error))
         return 1;
     file_ptr file(std::fopen(filename, "rb"));
     if (!file) {
-        put_message(error, "Error using pullwave('%s'):\n  -> file can't be opened", filename);
+        write_message(error, "Error using pullwave('%s'):\n  -> file can't be opened", filename);
         empty_store();
         return 1;
     }
@@ -561,38 +527,28 @@ RAWWAVE_API int lssig(sig_file_info* info, char* name, char* error) {
     if (!error)
         return 1;
     if (store.progress != stage::loaded) {
-        put_message(error, "Error using lssig: need to first run pullwave before using lssig");
+        write_need_pullwave(error, nullptr);
         return 1;
     }
-    if (!info || !info->filename || std::strcmp(info->filename, store.filename) != 0) {
-        put_message(
-            error,
-            "Error using lssig:  internal data storage needs to be updated\n  ---> need to "
-            "rerun pullwave on file '%s'\n       (Note that file represented in data storage "
-            "is '%s')",
-            info ? or_empty(info->filename) : "", store.filename);
+    if (!info || !same_path(store.filename, info->filename)) {
+        write_stale_path(error, nullptr, info ? or_empty(info->filename) : "", store.filename);
         return 1;
     }
     if (info->num_sigs != store.num_sigs) {
-        put_message(error,
-                    "Error using lssig:  internal data storage needs to be updated\n  ---> need to "
-                    "rerun pullwave on file '%s'\n       (Note that num_sigs in data storage is %d "
-                    "compared to assumed value of %d)",
-                    info->filename, store.num_sigs, info->num_sigs);
+        write_stale_count(error, nullptr, info->filename, "num_sigs", store.num_sigs,
+                          info->num_sigs);
         return 1;
     }
     if (!name) {
-        put_message(error, "Error using lssig:\n  -> no name buffer given");
+        write_message(error, "Error using lssig:\n  -> no name buffer given");
         return 1;
     }
-    const name_list* node = store.names;
-    for (int i = 0; node && i < store.cur_sig_count; ++i)
-        node = node->next;
+    const name_list* node = name_at(store.names, store.cur_sig_count);
     if (store.cur_sig_count < store.num_sigs && node) {
-        copy_bounded(name, node->name, RAWWAVE_NAME_BUFFER_SIZE);
+        std::memcpy(name, node->name, name_text_size);
         ++store.cur_sig_count;
     } else {
-        std::strcpy(name, "NULL");
+        write_null(name);
         store.cur_sig_count = 0;
     }
     return 0;
@@ -601,9 +557,10 @@ RAWWAVE_API int lssig(sig_file_info* info, char* name, char* error) {
 RAWWAVE_API int evalsig(sig_file_info* info, const char* signal, double* values, char* error) {
     if (!error)
         return 1;
-    int k = 0;
-    if (!fetch_allowed(info, signal, error) || !find_signal(info, signal, k, error) ||
-        !buffers_given(signal, values, values, error))
+    if (!fetch_allowed(info, signal, error))
+        return 1;
+    const int k = find_signal(info, signal, error);
+    if (k < 0 || !buffers_given(signal, values, values, error))
         return 1;
     // In a complex plot a variable past the first holds two columns; the
     // real-valued fetch gives its real part rather than a neighbour's column.
@@ -618,7 +575,7 @@ RAWWAVE_API int evalsig_complex(sig_file_info* info, const char* signal, double*
     if (!fetch_allowed(info, signal, error))
         return 1;
     if (store.complex_data_flag != 1) {
-        put_message(
+        write_message(
             error,
             "Error using evalsig('%s'):\n  ->  an internal call was made to return complex "
             "values, but complex_data_flag = %d and not 1\n  --> error occurred for ngspice "
@@ -670,18 +627,6 @@ RAWWAVE_API data_frame* init_data_frame(void) {
 RAWWAVE_API void free_data_frames(data_frame* first) {
     while (first) {
         data_frame* next = first->next;
-        std::free(first);
-        first = next;
-    }
-}
-
-RAWWAVE_API name_list* init_name_list(void) {
-    return static_cast<name_list*>(std::calloc(1, sizeof(name_list)));
-}
-
-RAWWAVE_API void free_name_list(name_list* first) {
-    while (first) {
-        name_list* next = first->next;
         std::free(first);
         first = next;
     }

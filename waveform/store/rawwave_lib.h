@@ -13,6 +13,8 @@
 
 #include <stdio.h>
 
+#include "name_list.h" /* struct name_list, init_name_list, free_name_list */
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -42,12 +44,6 @@ struct data_frame {
     struct data_frame* next;
 };
 
-/* One variable name of at most 255 characters. */
-struct name_list {
-    char name[256];
-    struct name_list* next;
-};
-
 int pullwave(struct sig_file_info* info, char* error);
 int lssig(struct sig_file_info* info, char* name, char* error);
 int evalsig(struct sig_file_info* info, const char* signal, double* values, char* error);
@@ -65,8 +61,6 @@ int fread_double_values(double* value, FILE* file);
 
 struct data_frame* init_data_frame(void);
 void free_data_frames(struct data_frame* first);
-struct name_list* init_name_list(void);
-void free_name_list(struct name_list* first);
 
 #ifdef __cplusplus
 }
