@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 
@@ -14,6 +15,18 @@
 #include "window/headless_services.h"
 #include "window/pll_gui.h"
 #include "window/runtime.h"
+
+namespace loop_window {
+// Readable failures: the kind, the text and the title of an event.
+inline void PrintTo(const service_event& e, std::ostream* os) {
+    static const char* const names[] = {"error_dialog", "message_box", "question", "open_file",
+                                        "save_file",    "print",       "console",  "end"};
+    *os << names[static_cast<int>(e.what)] << "{\"" << e.message << "\", \"" << e.title << "\"";
+    for (const std::string& d : e.details)
+        *os << ", \"" << d << "\"";
+    *os << "}";
+}
+} // namespace loop_window
 
 namespace window_test {
 
