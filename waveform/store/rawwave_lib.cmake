@@ -5,7 +5,7 @@
 add_library(rawwave_objects OBJECT
   ${CMAKE_CURRENT_LIST_DIR}/rawwave_lib.cpp)
 target_include_directories(rawwave_objects PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(rawwave_objects PUBLIC ngspice_raw)
+target_link_libraries(rawwave_objects PUBLIC ngspice_raw vortan_blockformat)
 set_target_properties(rawwave_objects PROPERTIES
   CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON)
@@ -16,7 +16,7 @@ target_link_options(rawwave_lib PRIVATE
   -Wl,--version-script=${CMAKE_CURRENT_LIST_DIR}/rawwave_lib.map -Wl,--no-undefined)
 set_target_properties(rawwave_lib PROPERTIES
   LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/rawwave_lib.map
-  PUBLIC_HEADER ${CMAKE_CURRENT_LIST_DIR}/rawwave_lib.h)
+  PUBLIC_HEADER "${CMAKE_CURRENT_LIST_DIR}/rawwave_lib.h;${CMAKE_CURRENT_LIST_DIR}/../format/name_list.h")
 
 add_library(rawwave_static STATIC)
 target_link_libraries(rawwave_static PUBLIC rawwave_objects)
@@ -37,4 +37,16 @@ if(VORTAN_BUILD_TESTS AND NOT VORTAN_FUZZ)
     SCRIPT ${rawwave_tests}/rawwave_ctypes_test.py
     ARGS $<TARGET_FILE:rawwave_lib>
     LABELS waveform ngspice)
+  vortan_add_python_test(rawwave_exports_test
+    SCRIPT ${rawwave_tests}/rawwave_exports_test.py
+    ARGS $<TARGET_FILE:rawwave_lib>
+    LABELS waveform)
+  # A C host compiled against the header and linked to the shared library.
+  add_executable(rawwave_consumer_test ${rawwave_tests}/rawwave_consumer_test.c)
+  target_include_directories(rawwave_consumer_test PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/../format)
+  target_link_libraries(rawwave_consumer_test PRIVATE rawwave_lib)
+  vortan_add_command_test(rawwave_consumer_test
+    COMMAND $<TARGET_FILE:rawwave_consumer_test>
+    LABELS waveform)
 endif()

@@ -272,10 +272,9 @@ int size_from(ngspice_raw::byte_source& src, const char* path, char* error) {
         report_load_failure(st, path, error);
         return 1;
     }
-    if (!copy_path(store.filename, path)) {
-        write_path_too_long(error, or_empty(path));
+    if (!path_fits(path, error))
         return 1;
-    }
+    copy_path(store.filename, path);
     store.analysis_type = ngspice_raw::analysis_unknown;
     store.num_sigs = layout.num_sigs;
     store.num_sig_vals = layout.num_sig_vals;
@@ -583,9 +582,8 @@ RAWWAVE_API int evalsig_complex(sig_file_info* info, const char* signal, double*
             signal, store.complex_data_flag, info->filename);
         return 1;
     }
-    int k = 0;
-    if (!find_signal(info, signal, k, error) ||
-        !buffers_given(signal, real_parts, imag_parts, error))
+    const int k = find_signal(info, signal, error);
+    if (k < 0 || !buffers_given(signal, real_parts, imag_parts, error))
         return 1;
     if (k == 0) {
         // The independent variable is real: its imaginary part was dropped
