@@ -4,6 +4,7 @@
 // request, no engine); the difference is the engine's own cost. A USB 2.0
 // high-speed link needs about 3,000 requests of 16 KiB per second; the engine
 // is meant to manage at least 1,000,000.
+#include "fake_usb_dev_handle.h"
 #include "fusb_devhandle_linux.h"
 #include "fusb_ephandle_linux.h"
 #include "fusb_urb.h"
@@ -22,14 +23,9 @@ namespace {
 constexpr int fd = 3;
 constexpr double target = 1e6;
 
-struct fake_usb_dev_handle {
-    int fd;
-    void* rest[4] = {};
-};
-
 // A device handle on an instantly completing simulated kernel.
 struct rig {
-    rig() : sim(fd), dev(reinterpret_cast<usb_dev_handle*>(&udh), sim) {
+    rig() : sim(fd), dev(udh.get(), sim) {
         sim.set_instant(true);
         sim.set_fill_input(false);
         sim.set_record_submissions(false);

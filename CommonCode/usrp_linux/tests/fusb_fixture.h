@@ -3,6 +3,7 @@
 // every request is in exactly one place, run after every step.
 #pragma once
 
+#include "fake_usb_dev_handle.h"
 #include "fusb_devhandle_linux.h"
 #include "fusb_ephandle_linux.h"
 #include "fusb_urb.h"
@@ -14,18 +15,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// The head of libusb 0.1's handle record, as the library lays it out: the
-// usbdevfs descriptor first.
-struct fake_usb_dev_handle {
-    int fd;
-    void* bus = nullptr;
-    void* device = nullptr;
-    int config = 0, interface = 0, altsetting = 0;
-    void* impl_info = nullptr;
-
-    usb_dev_handle* get() { return reinterpret_cast<usb_dev_handle*>(this); }
-};
 
 // Reads the engine's private lists.
 struct fusb_linux_inspector {

@@ -1,6 +1,7 @@
 // The engine on the real kernel. Without a USB device here, what can be
 // checked is the kernel interface it was built with and how it fails on a
 // descriptor that is no usbdevfs device file.
+#include "fake_usb_dev_handle.h"
 #include "fusb.h"
 #include "fusb_ephandle_linux.h"
 #include "fusb_urb.h"
@@ -16,12 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The head of libusb 0.1's handle record: the descriptor first.
-struct fake_usb_dev_handle {
-    int fd;
-    void* rest[4] = {};
-};
 
 TEST(fastusb_kernel_abi, request_block_and_numbers_of_this_architecture) {
     // The engine takes both from the kernel's header; these are the values it
@@ -64,7 +59,7 @@ class fastusb_real_kernel : public ::testing::TestWithParam<bool> {
             ASSERT_EQ(fcntl(udh.fd, F_GETFD), -1);
             err = EBADF;
         }
-        dev.reset(fusb_sysconfig::make_devhandle(reinterpret_cast<usb_dev_handle*>(&udh)));
+        dev.reset(fusb_sysconfig::make_devhandle(udh.get()));
     }
     void TearDown() override {
         dev.reset();
