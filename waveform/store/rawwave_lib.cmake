@@ -13,7 +13,11 @@ set_target_properties(rawwave_objects PROPERTIES
 add_library(rawwave_lib SHARED)
 target_link_libraries(rawwave_lib PRIVATE rawwave_objects)
 target_link_options(rawwave_lib PRIVATE
-  -Wl,--version-script=${CMAKE_CURRENT_LIST_DIR}/rawwave_lib.map -Wl,--no-undefined)
+  -Wl,--version-script=${CMAKE_CURRENT_LIST_DIR}/rawwave_lib.map)
+if(NOT VORTAN_FUZZ AND NOT VORTAN_SANITIZE)
+  # Instrumented builds leave the sanitizer runtime to the executable.
+  target_link_options(rawwave_lib PRIVATE -Wl,--no-undefined)
+endif()
 set_target_properties(rawwave_lib PROPERTIES
   LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/rawwave_lib.map
   PUBLIC_HEADER "${CMAKE_CURRENT_LIST_DIR}/rawwave_lib.h;${CMAKE_CURRENT_LIST_DIR}/../format/name_list.h")
