@@ -19,16 +19,28 @@ double optional_value(const entry_value& v, std::size_t one_based, double fallba
     return v.size() >= one_based ? v.at(one_based - 1) : fallback;
 }
 
+// (corner/f)^slope; the common exponent 1 and an absent corner spare the pow.
+double one_over_f(double corner, double f, double slope) {
+    if (slope == 1.0)
+        return corner / f;
+    if (corner == 0.0 && slope > 0.0)
+        return 0.0;
+    return std::pow(corner / f, slope);
+}
+
 std::vector<double> sd_shape(const noise_setup& s, const entry_value& sd_val) {
     std::vector<double> W(s.f.size());
     for (std::size_t i = 0; i < W.size(); ++i)
         W[i] = two_pi * s.f[i] / s.ref_freq;
     const auto& rows = sd_val.rows;
-    const auto ntf = rows.size() > 1 ? freqz(rows[0], rows[1], W) : freqz(rows[0], {1.0}, W);
-    const auto a = freqz({two_pi}, {1.0, -1.0}, W);
+    const auto z = unit_circle(W);
+    const auto ntf = rows.size() > 1 ? freqz_at(rows[0], rows[1], z) : freqz_at(rows[0], {1.0}, z);
     std::vector<double> out(W.size());
-    for (std::size_t i = 0; i < W.size(); ++i)
-        out[i] = 0.08333333333333333 * std::norm(ntf[i]) * std::norm(a[i]);
+    for (std::size_t i = 0; i < W.size(); ++i) {
+        // |A|^2 of A = freqz(2 pi, [1 -1]) = 2 pi/(1 - e^-jW): 4 pi^2/|1 - e^-jW|^2.
+        const double a2 = four_pi_squared / std::norm(1.0 - z[i]);
+        out[i] = 0.08333333333333333 * std::norm(ntf[i]) * a2;
+    }
     return out;
 }
 
@@ -100,7 +112,7 @@ std::optional<noise_setup> prepare_noise(const noise_inputs& in, dialog_sink& si
         s.vco_noise.resize(s.f.size());
         for (std::size_t i = 0; i < s.f.size(); ++i) {
             const double ratio = f_off / s.f[i];
-            s.vco_noise[i] = ratio * ratio * level * (1.0 + std::pow(corner / s.f[i], slope));
+            s.vco_noise[i] = ratio * ratio * level * (1.0 + one_over_f(corner, s.f[i], slope));
         }
     }
 
@@ -111,7 +123,7 @@ std::optional<noise_setup> prepare_noise(const noise_inputs& in, dialog_sink& si
             in.ch_pump_val.size() >= 3 ? std::abs(in.ch_pump_val.at(2)) / 10.0 : 1.0;
         s.pfd_noise.resize(s.f.size());
         for (std::size_t i = 0; i < s.f.size(); ++i)
-            s.pfd_noise[i] = level * (1.0 + std::pow(corner / s.f[i], slope));
+            s.pfd_noise[i] = level * (1.0 + one_over_f(corner, s.f[i], slope));
     }
     return s;
 }

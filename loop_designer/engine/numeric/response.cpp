@@ -6,12 +6,39 @@ namespace loop_engine {
 
 namespace {
 
-// sum c_k x^k with c in ascending powers: the z^-1 form of freqz.
+// sum c_k x^k with c in ascending powers: the z^-1 form of freqz. Real
+// arithmetic spelled out: the grids are long and the library's complex
+// product guards against infinities we cannot meet here.
 std::complex<double> ascending(const polynomial& c, std::complex<double> x) {
-    std::complex<double> acc = 0.0;
-    for (auto it = c.rbegin(); it != c.rend(); ++it)
-        acc = acc * x + *it;
-    return acc;
+    double re = 0.0;
+    double im = 0.0;
+    const double xr = x.real();
+    const double xi = x.imag();
+    for (auto it = c.rbegin(); it != c.rend(); ++it) {
+        const double r = re * xr - im * xi + *it;
+        im = re * xi + im * xr;
+        re = r;
+    }
+    return {re, im};
+}
+
+// p(jw), highest power first: multiplying by jw swaps the parts.
+std::complex<double> on_imaginary_axis(const polynomial& p, double w) {
+    double re = 0.0;
+    double im = 0.0;
+    for (double c : p) {
+        const double r = -im * w + c;
+        im = re * w;
+        re = r;
+    }
+    return {re, im};
+}
+
+// x/y without the library's guards against infinite parts.
+std::complex<double> quotient(std::complex<double> x, std::complex<double> y) {
+    const double d = y.real() * y.real() + y.imag() * y.imag();
+    return {(x.real() * y.real() + x.imag() * y.imag()) / d,
+            (x.imag() * y.real() - x.real() * y.imag()) / d};
 }
 
 } // namespace
@@ -19,21 +46,29 @@ std::complex<double> ascending(const polynomial& c, std::complex<double> x) {
 complex_vector freqs(const polynomial& b, const polynomial& a, const std::vector<double>& w) {
     complex_vector out;
     out.reserve(w.size());
-    for (double wi : w) {
-        const std::complex<double> s(0.0, wi);
-        out.push_back(polyval(b, s) / polyval(a, s));
-    }
+    for (double wi : w)
+        out.push_back(quotient(on_imaginary_axis(b, wi), on_imaginary_axis(a, wi)));
+    return out;
+}
+
+complex_vector unit_circle(const std::vector<double>& W) {
+    complex_vector out;
+    out.reserve(W.size());
+    for (double Wi : W)
+        out.push_back(std::polar(1.0, -Wi));
+    return out;
+}
+
+complex_vector freqz_at(const polynomial& b, const polynomial& a, const complex_vector& zinv) {
+    complex_vector out;
+    out.reserve(zinv.size());
+    for (const auto& z : zinv)
+        out.push_back(quotient(ascending(b, z), ascending(a, z)));
     return out;
 }
 
 complex_vector freqz(const polynomial& b, const polynomial& a, const std::vector<double>& W) {
-    complex_vector out;
-    out.reserve(W.size());
-    for (double Wi : W) {
-        const std::complex<double> zinv = std::polar(1.0, -Wi);
-        out.push_back(ascending(b, zinv) / ascending(a, zinv));
-    }
-    return out;
+    return freqz_at(b, a, unit_circle(W));
 }
 
 std::vector<double> logspace(double a, double b, std::size_t n) {
