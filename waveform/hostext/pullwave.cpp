@@ -1,0 +1,205 @@
+// pullwave: x = pullwave('filename') loads an ngspice raw file, an HSPICE
+// post-format 9601 file or the suite's own 9601 output into a structure array
+// of named signals. The readers fill a SpiceData record; this file checks the
+// call, picks the reader by the file's content and turns the record into the
+// host's arrays.
+#include "host_array.h"
+#include "hspice_reader.h"
+#include "pullwave_form.h"
+#include "pullwave_ngspice.h"
+#include "spice_data.h"
+#include "spice_data_host.h"
+
+#include "mex.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Set once the banner has been printed since the host loaded the extension.
+bool first_run = false;
+
+void* host_calloc(std::size_t count, std::size_t size) {
+    return mxCalloc(static_cast<mwSize>(count), static_cast<mwSize>(size));
+}
+
+void host_free(void* p) {
+    mxFree(p);
+}
+
+void host_print(const char* text) {
+    mexPrintf("%s", text);
+}
+
+void print_banner() {
+    mexPrintf("******************************************************************\n");
+    mexPrintf("  pullwave: loads ngspice, HSPICE and Vortan simulation results\n");
+    mexPrintf("  Part of the Vortan toolbox for circuit and system simulation.\n");
+    mexPrintf("  Distributed free of charge and WITHOUT ANY WARRANTY; see the\n");
+    mexPrintf("  license terms that come with the Vortan suite.\n");
+    mexPrintf("******************************************************************\n");
+}
+
+// Signal names lose the characters the host does not take in a name.
+void clean_up_names(SpiceData* sf) {
+    for (int i = 0; i < sf->num_signals; ++i) {
+        for (char* c = sf->signal_name(i); *c != '\0'; ++c) {
+            if (std::strchr(".()+[]-*#/,", *c) != nullptr) {
+                *c = '_';
+            }
+        }
+    }
+}
+
+// Copies signal i into a num_rows x num_sweeps matrix. An HSPICE record keeps
+// each sweep in columns of its own; an ngspice record keeps every point in one
+// sweep's columns, where each complex signal before this one takes one column
+// more than its list position.
+mxArray* signal_matrix(const SpiceData& sf, int i, bool ngspice, int complex_before) {
+    const bool two = sf.signal_width[i] == 2;
+    const mwSize rows = static_cast<mwSize>(sf.num_rows);
+    mxArray* m =
+        mxCreateDoubleMatrix(rows, static_cast<mwSize>(sf.num_sweeps), two ? mxCOMPLEX : mxREAL);
+    double* re = mxGetPr(m);
+    double* im = two ? mxGetPi(m) : nullptr;
+    const long long last_column = two ? 1 : 0;
+    for (int s = 0; s < sf.num_sweeps; ++s) {
+        const std::size_t at = static_cast<std::size_t>(s) * rows;
+        long long column = 0;
+        std::size_t first_row = 0;
+        if (ngspice) {
+            column = sf.signal_cols[i] + complex_before;
+            first_row = at;
+            if (column + last_column >= sf.num_data_cols) {
+                continue;
+            }
+        } else {
+            column = sf.signal_cols[i] + static_cast<long long>(sf.num_data_cols) * s;
+            if (column + last_column >= sf.column_count()) {
+                continue;
+            }
+        }
+        if (rows > 0) {
+            std::memcpy(re + at, sf.columns(column) + first_row, rows * sizeof(double));
+            if (two) {
+                std::memcpy(im + at, sf.columns(column + 1) + first_row, rows * sizeof(double));
+            }
+        }
+    }
+    return m;
+}
+
+mxArray* build_result(const SpiceData& sf, bool ngspice) {
+    mxArray* out = vortan::hostext::create_signal_array(
+        static_cast<std::size_t>(sf.num_signals + sf.num_sweep_vars));
+    int complex_before = 0;
+    for (int i = 0; i < sf.num_signals; ++i) {
+        vortan::hostext::set_signal_name(out, static_cast<std::size_t>(i), sf.signal_name(i));
+        vortan::hostext::set_signal_data(out, static_cast<std::size_t>(i),
+                                         signal_matrix(sf, i, ngspice, complex_before));
+        if (sf.signal_width[i] == 2) {
+            ++complex_before;
+        }
+    }
+    for (int v = 0; v < sf.num_sweep_vars; ++v) {
+        const auto at = static_cast<std::size_t>(sf.num_signals + v);
+        vortan::hostext::set_signal_name(out, at, sf.sweep_name(v));
+        mxArray* row = mxCreateDoubleMatrix(1, static_cast<mwSize>(sf.num_sweeps), mxREAL);
+        if (sf.num_sweeps > 0) {
+            std::memcpy(mxGetPr(row), sf.sweep_values(v),
+                        static_cast<std::size_t>(sf.num_sweeps) * sizeof(double));
+        }
+        vortan::hostext::set_signal_data(out, at, row);
+    }
+    return out;
+}
+
+enum class load_outcome { result, no_result, ngspice_error };
+
+// Reads the open file into a record; the caller closes the file and raises
+// any host error afterwards, so that nothing is left open.
+load_outcome read_file(std::FILE* file, SpiceData*& sf, bool& ngspice) {
+    sf = nullptr;
+    ngspice_raw::file_source raw(file);
+    ngsp_state state;
+    switch (ngsp_allocate_sf(raw, state, sf)) {
+    case ngsp_sizing::failed:
+        return load_outcome::ngspice_error;
+    case ngsp_sizing::created: {
+        ngspice = true;
+        if (ngsp_determine_variables(raw, sf, state) == 0) {
+            return load_outcome::ngspice_error;
+        }
+        clean_up_names(sf);
+        int rows_read = 0;
+        if (ngsp_read_columns(raw, sf, state, rows_read) != 0) {
+            mexPrintf("error:  premature break\n");
+        }
+        if (sf->num_sweeps != 1) {
+            mexPrintf("Error in 'main': num_sweeps != 1 for ngspice\n");
+            return load_outcome::ngspice_error;
+        }
+        if (sf->num_sweep_vars != 0) {
+            mexPrintf("Error in 'main': num_sweep_vars != 0 for ngspice\n");
+            return load_outcome::ngspice_error;
+        }
+        ngsp_split_ramps(sf, rows_read);
+        return load_outcome::result;
+    }
+    case ngsp_sizing::not_raw:
+        break;
+    }
+
+    ngspice = false;
+    hs_source source(file);
+    char format_name[HS_FORMAT_NAME_LEN] = "";
+    sf = hs_allocate_sf(source, format_name);
+    if (sf == nullptr || hs_determine_variables(source, sf, format_name) == 0) {
+        return load_outcome::no_result;
+    }
+    clean_up_names(sf);
+    if (hs_read_sweeps(source, sf, format_name) != 0) {
+        return load_outcome::no_result;
+    }
+    return load_outcome::result;
+}
+
+} // namespace
+
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    GLOBAL_VORTAN_FLAG = 0;
+    vortan::hostext::check_path_call(
+        nlhs, nrhs, prhs,
+        {"Error: missing filename. Usage:  x = pullwave('filename')",
+         "Error: missing output variable.  Usage:  x = pullwave('filename')"});
+
+    // Working memory and console lines go to the host for this call.
+    spice_data_set_host({host_calloc, host_free, host_print});
+    hs_form = pullwave_reader_form;
+
+    if (!first_run) {
+        print_banner();
+        first_run = true;
+    }
+
+    char path[1000];
+    vortan::hostext::get_path(prhs[0], path);
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        mexErrMsgTxt("Error:  file can't be opened");
+    }
+
+    SpiceData* sf = nullptr;
+    bool ngspice = false;
+    const load_outcome outcome = read_file(file, sf, ngspice);
+    std::fclose(file);
+
+    if (outcome == load_outcome::result) {
+        plhs[0] = build_result(*sf, ngspice);
+    }
+    free_SpiceData(sf);
+    if (outcome == load_outcome::ngspice_error) {
+        mexErrMsgTxt("error trying to read in ngspice raw file");
+    }
+}
