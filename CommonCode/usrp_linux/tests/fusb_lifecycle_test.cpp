@@ -136,7 +136,15 @@ TEST_F(fastusb_lifecycle, stop_without_a_device_reports_and_destruction_stays_sa
     EXPECT_EQ(out->write(data.data(), 2 * 16384), 2 * 16384);
     EXPECT_EQ(insp::pending(*dev).size(), 3u) << "two orphans reaped, one write queued";
     EXPECT_CONSISTENT("reaping orphans");
-    // The device handle releases the rest when it goes.
+
+    // The write finishes before its memory goes; the last two orphans stay
+    // out and the device handle releases them when it goes.
+    sim.on_wait = nullptr;
+    sim.complete(sim.in_flight().back());
+    EXPECT_TRUE(out->stop());
+    EXPECT_EQ(insp::pending(*dev).size(), 2u);
+    for (usbdevfs_urb* urb : insp::pending(*dev))
+        EXPECT_EQ(urb_get_ephandle(urb), nullptr);
 }
 
 TEST_F(fastusb_lifecycle, stop_of_an_output_endpoint_collects_writes_in_flight) {
