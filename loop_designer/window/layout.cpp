@@ -47,6 +47,13 @@ class panel_builder {
                const std::string& tooltip) {
         add(control_style::edit, tag, text, {row, col, 1, col_span}, tooltip);
     }
+    // A field that start-up switches off: grey from the start, as the
+    // toggles leave a field they switch off.
+    void off_entry(const std::string& tag, int row, int col, int col_span,
+                   const std::string& tooltip) {
+        handle h = add(control_style::edit, tag, "", {row, col, 1, col_span}, tooltip);
+        rt_.set_background_color(h, colours::disabled_grey);
+    }
     void result(const std::string& tag, int row, int col, int col_span) {
         handle h = add(control_style::edit, tag, "", {row, col, 1, col_span}, "Written by Apply");
         rt_.set_enable(h, "inactive");
@@ -86,23 +93,23 @@ handle build_design_layout(runtime& rt) {
         o.name = "pll_gui";
         o.number_title = "off";
         o.handle_visibility = "callback";
-        o.position = {0, 0, 1120, 660};
+        o.position = {20, 40, 1100, 600};
     });
 
     {
         panel_builder p(rt, fig, "Loop", {0, 0});
-        p.label("Order", 0, 0);
+        p.label("Loop order", 0, 0);
         p.radio("order1_radio", "1", 0, 1, "First-order closed loop");
         p.radio("order2_radio", "2", 0, 2, "Second-order closed loop");
         p.radio("order3_radio", "3", 0, 3, "Third-order closed loop");
-        p.label("Type", 1, 0);
+        p.label("Loop type", 1, 0);
         p.radio("type1_radio", "1", 1, 1, "Type 1: one integrator in the open loop");
         p.radio("type2_radio", "2", 1, 2, "Type 2: two integrators, with a zero at fz");
         p.label("fo (Hz)", 2, 0);
         p.entry("fo_value", "", 2, 1, 3, "Closed-loop bandwidth in Hz, e.g. 1e6");
         p.label("fz/fo", 3, 0);
-        p.entry("fz_over_fo_value", "", 3, 1, 3,
-                "Open-loop zero over fo, at most 0.25 (type 2 only)");
+        p.off_entry("fz_over_fo_value", 3, 1, 3,
+                    "Open-loop zero over fo, at most 0.25 (type 2 only)");
     }
     {
         panel_builder p(rt, fig, "Filter shape", {1, 0});
@@ -112,10 +119,10 @@ handle build_design_layout(runtime& rt) {
         p.radio("cheby2_radio", "Chebyshev II", 1, 1);
         p.radio("elliptical_radio", "Elliptic", 2, 0);
         p.label("Passband ripple (dB)", 3, 0);
-        p.entry("pripple_value", "", 3, 1, 1, "Passband ripple in dB (Chebyshev I and elliptic)");
+        p.off_entry("pripple_value", 3, 1, 1, "Passband ripple in dB (Chebyshev I and elliptic)");
         p.label("Stopband ripple (dB)", 4, 0);
-        p.entry("sripple_value", "", 4, 1, 1,
-                "Stopband attenuation in dB (Chebyshev II and elliptic)");
+        p.off_entry("sripple_value", 4, 1, 1,
+                    "Stopband attenuation in dB (Chebyshev II and elliptic)");
     }
     {
         panel_builder p(rt, fig, "Plot", {2, 0});
@@ -134,31 +141,30 @@ handle build_design_layout(runtime& rt) {
     }
     {
         panel_builder p(rt, fig, "Noise sources", {0, 1, 2, 1});
+        // Entries span the five columns of the sigma-delta order radios.
         p.label("Reference freq. (Hz)", 0, 0);
-        p.entry("ref_freq_value", "", 0, 1, 2, "Reference frequency in Hz");
+        p.entry("ref_freq_value", "", 0, 1, 5, "Reference frequency in Hz");
         p.label("Output freq. (Hz)", 1, 0);
-        p.entry("out_freq_value", "", 1, 1, 2, "Output frequency in Hz (for the jitter)");
+        p.entry("out_freq_value", "", 1, 1, 5, "Output frequency in Hz (for the jitter)");
         p.toggle("ch_pump_toggle", "Detector", 2, 0, "Include the phase detector noise");
-        p.entry("ch_pump_value", "", 2, 1, 2,
-                "Detector noise: level in dBc/Hz [, 1/f corner in Hz [, slope]]");
+        p.off_entry("ch_pump_value", 2, 1, 5,
+                    "Detector noise: level in dBc/Hz [, 1/f corner in Hz [, slope]]");
         p.toggle("vco_toggle", "VCO", 3, 0, "Include the VCO noise");
-        p.entry("vco_value", "", 3, 1, 2,
-                "VCO noise: level in dBc/Hz at the offset [, 1/f corner in Hz [, slope]]");
+        p.off_entry("vco_value", 3, 1, 5,
+                    "VCO noise: level in dBc/Hz at the offset [, 1/f corner in Hz [, slope]]");
         p.label("VCO offset (Hz)", 4, 0);
-        p.entry("freq_offset_value", "", 4, 1, 2,
-                "Offset frequency in Hz at which the VCO level is given");
+        p.off_entry("freq_offset_value", 4, 1, 5,
+                    "Offset frequency in Hz at which the VCO level is given");
         p.toggle("sd_toggle", "Sigma-delta NTF", 5, 0,
                  "Use a typed sigma-delta noise transfer function");
-        p.entry("sd_value", "", 5, 1, 2,
-                "Numerator, denominator in powers of z^-1, e.g. [1 -2 1],[1]");
+        p.off_entry("sd_value", 5, 1, 5,
+                    "Numerator, denominator in powers of z^-1, e.g. [1 -2 1],[1]");
         p.toggle("sd_order_toggle", "Standard NTF", 6, 0,
                  "Use the standard (1 - z^-1)^order noise transfer function");
-        p.label("Order", 7, 0);
-        p.radio("sd_order1_radio", "1", 7, 1);
-        p.radio("sd_order2_radio", "2", 7, 2);
-        p.radio("sd_order3_radio", "3", 8, 1);
-        p.radio("sd_order4_radio", "4", 8, 2);
-        p.radio("sd_order5_radio", "5", 9, 1);
+        const char* digits[] = {"1", "2", "3", "4", "5"};
+        for (int i = 0; i < 5; ++i)
+            p.radio(std::string("sd_order") + digits[i] + "_radio", digits[i], 6, 1 + i,
+                    std::string("Sigma-delta order ") + digits[i]);
     }
     {
         panel_builder p(rt, fig, "Alterations (relative)", {2, 1});
@@ -168,8 +174,8 @@ handle build_design_layout(runtime& rt) {
             std::string stem = stems[i];
             p.toggle("alter_" + stem + "_toggle", labels[i], i, 0,
                      std::string("Sweep relative changes of ") + labels[i]);
-            p.entry("alter_" + stem + "_value", "", i, 1, 1,
-                    "Relative changes, e.g. [-0.1 0 0.1] for -10 %, 0, +10 %");
+            p.off_entry("alter_" + stem + "_value", i, 1, 1,
+                        "Relative changes, e.g. [-0.1 0 0.1] for -10 %, 0, +10 %");
         }
     }
     {
@@ -189,7 +195,7 @@ handle build_design_layout(runtime& rt) {
         for (const row& x : rows) {
             std::string stem = x.stem;
             p.toggle(stem + "_toggle", x.label, r, 0, "Include this parasitic");
-            p.entry(stem + "_value", "", r, 1, 1, x.tip);
+            p.off_entry(stem + "_value", r, 1, 1, x.tip);
             ++r;
         }
     }
@@ -227,7 +233,7 @@ handle build_plot_layout(runtime& rt) {
     handle fig = rt.create(object_type::figure, 0, "figure1");
     rt.modify(fig, property::name, [](graphics_object& o) {
         o.name = "pll_plot";
-        o.position = {0, 0, 720, 540};
+        o.position = {1140, 40, 720, 540};
     });
     rt.create(object_type::axes, fig, "axes1");
     return fig;

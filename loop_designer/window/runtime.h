@@ -80,7 +80,7 @@ struct graphics_object {
     std::string close_request_fcn = "closereq";
     std::string layout_file;
     std::vector<rgb> default_axes_color_order;
-    std::array<double, 4> position{0, 0, 0, 0};
+    std::array<double, 4> position{0, 0, 0, 0}; // left, top, width, height (pixels)
     rgb color{0.831, 0.816, 0.784};
 
     // axes, lines, legends, texts

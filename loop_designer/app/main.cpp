@@ -1,0 +1,33 @@
+// loop_designer: the design window "Lumora" and its plot window. The runtime
+// holds the windows' model, the view shows it in Qt, and pll_gui runs the
+// program's callbacks on it.
+#include <QApplication>
+#include <QStyleFactory>
+
+#include <string>
+#include <vector>
+
+#include "window/pll_gui.h"
+#include "window/runtime.h"
+#include "window/view/qt_services.h"
+#include "window/view/qt_view.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    // The program ends by its close request or when no figure is left, not
+    // when Qt sees no visible window.
+    app.setQuitOnLastWindowClosed(false);
+    app.setStyle(QStyleFactory::create("Fusion"));
+
+    loop_window::qt_services services;
+    loop_window::runtime rt(services);
+    loop_window::qt_view view(rt);
+    services.set_view(&view);
+    loop_window::pll_gui_program program(rt);
+
+    std::vector<std::string> words(argv + 1, argv + argc);
+    program.main(words);
+    if (rt.exit_requested() || rt.figures().empty())
+        return 0;
+    return app.exec();
+}

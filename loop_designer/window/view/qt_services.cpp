@@ -1,0 +1,127 @@
+#include "window/view/qt_services.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <iostream>
+
+#include "window/runtime.h"
+#include "window/view/qt_view.h"
+
+namespace loop_window {
+
+namespace {
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// "Description (pattern)" entries, as the file dialogs take them.
+QString filter_text(const file_filter& filter) {
+    QStringList parts;
+    for (const auto& [pattern, description] : filter)
+        parts << (description.empty() ? q(pattern) : q(description) + " (" + q(pattern) + ")");
+    parts << "All files (*)";
+    return parts.join(";;");
+}
+
+file_choice split_choice(const QString& path) {
+    file_choice c;
+    if (path.isEmpty())
+        return c;
+    QFileInfo info(path);
+    c.cancelled = false;
+    c.file = info.fileName().toStdString();
+    c.folder = info.absolutePath().toStdString() + "/";
+    return c;
+}
+
+} // namespace
+
+void qt_services::error_dialog(const std::string& message, const std::string& title) {
+    // Modal for the user, but the program goes on at once.
+    auto* box = new QMessageBox(QMessageBox::Critical, q(title), q(message), QMessageBox::Ok,
+                                view_ ? view_->active_window() : nullptr);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
+}
+
+void qt_services::message_box_wait(const std::string& message, const std::string& title) {
+    QMessageBox box(QMessageBox::Critical, q(title), q(message), QMessageBox::Ok,
+                    view_ ? view_->active_window() : nullptr);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+std::string qt_services::question_dialog(const std::string& question, const std::string& title,
+                                         const std::string& button1, const std::string& button2,
+                                         const std::string& default_button) {
+    // A dialog of its own, so that closing it answers with the empty text
+    // rather than with one of the two buttons.
+    QDialog dialog(view_ ? view_->active_window() : nullptr);
+    dialog.setWindowTitle(q(title));
+    dialog.setWindowModality(Qt::ApplicationModal);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(q(question)));
+    auto* buttons = new QDialogButtonBox;
+    std::string answer;
+    for (const std::string& label : {button1, button2}) {
+        QPushButton* b = buttons->addButton(q(label), QDialogButtonBox::ActionRole);
+        if (label == default_button) {
+            b->setDefault(true);
+            b->setFocus();
+        }
+        QObject::connect(b, &QPushButton::clicked, &dialog, [&answer, &dialog, label] {
+            answer = label;
+            dialog.accept();
+        });
+    }
+    layout->addWidget(buttons);
+    dialog.exec();
+    return answer;
+}
+
+file_choice qt_services::open_file_dialog(const file_filter& filter, const std::string& title,
+                                          const std::string& default_name) {
+    return split_choice(QFileDialog::getOpenFileName(
+        view_ ? view_->active_window() : nullptr, q(title), q(default_name), filter_text(filter)));
+}
+
+file_choice qt_services::save_file_dialog(const file_filter& filter, const std::string& title,
+                                          const std::string& default_name) {
+    return split_choice(QFileDialog::getSaveFileName(
+        view_ ? view_->active_window() : nullptr, q(title), q(default_name), filter_text(filter)));
+}
+
+void qt_services::print_figure(runtime& rt, handle figure, const std::string& device,
+                               const std::string& path) {
+    if (device == "-dbitmap" && path.empty()) {
+        QWidget* w = view_ ? view_->widget_of(figure) : nullptr;
+        if (!w)
+            throw runtime_error("print: the figure has no window to copy");
+        QApplication::clipboard()->setImage(w->grab().toImage());
+        return;
+    }
+    if (!file_printer_)
+        throw runtime_error("print: no printer for the device " + device);
+    file_printer_(rt, figure, device, path);
+}
+
+void qt_services::console_line(const std::string& line) {
+    std::cout << line << std::endl;
+}
+
+void qt_services::end_program() {
+    QCoreApplication::exit(0);
+}
+
+} // namespace loop_window

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+
+#include "window/services.h"
+
+namespace loop_window {
+
+class qt_view;
+
+// The services of the real program: Qt dialogs, the clipboard, the console
+// on standard output, and the end of the event loop.
+class qt_services : public runtime_services {
+  public:
+    explicit qt_services(const qt_view* view = nullptr) : view_(view) {}
+    void set_view(const qt_view* view) { view_ = view; }
+
+    void error_dialog(const std::string& message, const std::string& title) override;
+    void message_box_wait(const std::string& message, const std::string& title) override;
+    std::string question_dialog(const std::string& question, const std::string& title,
+                                const std::string& button1, const std::string& button2,
+                                const std::string& default_button) override;
+    file_choice open_file_dialog(const file_filter& filter, const std::string& title,
+                                 const std::string& default_name) override;
+    file_choice save_file_dialog(const file_filter& filter, const std::string& title,
+                                 const std::string& default_name) override;
+    void print_figure(runtime& rt, handle figure, const std::string& device,
+                      const std::string& path) override;
+    void console_line(const std::string& line) override;
+    void end_program() override;
+
+    // Printing to a file is the plot renderer's; the program hands it in.
+    using file_printer =
+        std::function<void(runtime&, handle, const std::string& device, const std::string& path)>;
+    void set_file_printer(file_printer p) { file_printer_ = std::move(p); }
+
+  private:
+    const qt_view* view_;
+    file_printer file_printer_;
+};
+
+} // namespace loop_window
