@@ -200,6 +200,11 @@ void report_load_failure(const ngspice_raw::status& st, const char* path, char* 
 struct store_names final : ngspice_raw::variable_sink {
     name_list* last = nullptr;
     bool add(int index, std::string_view name, int) override {
+        if (index == 0) {
+            // A list given again starts over.
+            free_name_list(store.names->next);
+            store.names->next = nullptr;
+        }
         name_list* node = index == 0 ? store.names : init_name_list();
         if (!node)
             return false;

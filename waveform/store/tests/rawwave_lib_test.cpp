@@ -448,6 +448,17 @@ TEST_F(RawwaveLib, ReadingStepsCanBeDrivenByTheHost) {
     free_name_list(node);
 }
 
+TEST_F(RawwaveLib, AListGivenTwiceStartsOver) {
+    const std::string file =
+        replaced(plot_header("Transient Analysis", "real", 2, 1,
+                             {"\t0\ttime\ttime", "\t1\tv(a)\tvoltage"}),
+                 "Binary:", "Variables:\n\t0\ttime\ttime\n\t1\tv(b)\tvoltage\nBinary:") +
+        doubles({0, 1});
+    sig_file_info info;
+    ASSERT_EQ(pull(write("twice.raw", file), info), 0) << error;
+    EXPECT_EQ(list_names(info), (std::vector<std::string>{"TIME", "b"}));
+}
+
 TEST_F(RawwaveLib, ManyFramesFetchAcrossFrameBoundaries) {
     // 3000 points of 3 variables span five frames; the data pass and the
     // fetch must agree on where each value lies.

@@ -1,0 +1,311 @@
+// binwave_lib's store through its C interface: the calling order, the
+// listing cursor, stale records, exact values, the walk's end, and a store
+// that a failed load leaves empty. Fixtures come from the test-side writer.
+#include "binwave_lib.h"
+#include "binwave_store.h"
+#include "blockformat_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace vortan::waveform {
+namespace {
+
+using testing::bytes;
+using testing::file_model;
+
+class binwave_store : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        initialize();
+        reset_cur_sig_count();
+        dir_ = std::filesystem::path(::testing::TempDir()) / "binwave_store_test";
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override {
+        initialize();
+        std::filesystem::remove_all(dir_);
+    }
+
+    std::string put(const std::string& name, const bytes& content) {
+        auto p = (dir_ / name).string();
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(content.data()),
+                   static_cast<std::streamsize>(content.size()));
+        return p;
+    }
+
+    // Loads `content` under `name` and returns the call's result.
+    int load(const std::string& name, const bytes& content, sig_file_info& record) {
+        paths_.push_back(put(name, content));
+        record.filename = paths_.back().c_str();
+        std::strcpy(error, "garbage");
+        return pullwave(&record, error);
+    }
+
+    std::vector<std::string> list(sig_file_info& record, int calls) {
+        std::vector<std::string> out;
+        for (int i = 0; i < calls; ++i) {
+            char name[BINWAVE_NAME_TEXT_SIZE];
+            EXPECT_EQ(lssig(&record, name, error), 0) << error;
+            out.emplace_back(name);
+        }
+        return out;
+    }
+
+    std::filesystem::path dir_;
+    std::vector<std::string> paths_;
+    char error[BINWAVE_ERROR_TEXT_SIZE];
+};
+
+TEST_F(binwave_store, lists_names_in_row_order_then_null_then_again) {
+    file_model m;
+    m.values = testing::ramp(10, 3);
+    sig_file_info record{};
+    ASSERT_EQ(load("three.tr0", testing::write_file(m), record), 0) << error;
+    EXPECT_STREQ(error, "NULL");
+    EXPECT_EQ(record.num_sigs, 3);
+    EXPECT_EQ(record.num_samples, 10);
+    EXPECT_EQ(list(record, 5), (std::vector<std::string>{"TIME", "v1", "v2", "NULL", "TIME"}));
+}
+
+TEST_F(binwave_store, a_load_keeps_the_cursor_and_reset_restarts_it) {
+    file_model m;
+    m.values = testing::ramp(4, 3);
+    sig_file_info first{};
+    ASSERT_EQ(load("a.tr0", testing::write_file(m), first), 0) << error;
+    list(first, 2);
+    file_model n;
+    n.names = {"TIME", "p", "q"};
+    n.values = testing::ramp(4, 3);
+    sig_file_info second{};
+    ASSERT_EQ(load("b.tr0", testing::write_file(n), second), 0) << error;
+    EXPECT_EQ(list(second, 2), (std::vector<std::string>{"q", "NULL"}));
+    list(second, 1);
+    EXPECT_EQ(reset_cur_sig_count(), 0);
+    EXPECT_EQ(list(second, 1), (std::vector<std::string>{"TIME"}));
+}
+
+TEST_F(binwave_store, values_come_out_exact_in_both_widths) {
+    for (int bits : {32, 64}) {
+        file_model m;
+        m.bits = bits;
+        m.names = {"TIME", "a", "b", "c"};
+        m.values = testing::ramp(1500, 4, 1.0 / 3.0); // not exact in float
+        sig_file_info record{};
+        ASSERT_EQ(load("w.tr0", testing::write_file(m), record), 0) << error;
+        for (int column = 0; column < 4; ++column) {
+            std::vector<double> out(static_cast<std::size_t>(record.num_samples), -1);
+            ASSERT_EQ(evalsig(&record, m.names[static_cast<std::size_t>(column)].c_str(),
+                              out.data(), error),
+                      0)
+                << error;
+            for (std::size_t row = 0; row < out.size(); ++row) {
+                double stored = m.values[row * 4 + static_cast<std::size_t>(column)];
+                double expected =
+                    bits == 64 ? stored : static_cast<double>(static_cast<float>(stored));
+                ASSERT_EQ(out[row], expected)
+                    << bits << " bits, column " << column << " row " << row;
+            }
+        }
+    }
+}
+
+TEST_F(binwave_store, stale_records_are_told_to_load_again) {
+    file_model m;
+    m.values = testing::ramp(6, 3);
+    sig_file_info old_record{};
+    ASSERT_EQ(load("old.tr0", testing::write_file(m), old_record), 0);
+    const std::string old_path = old_record.filename;
+    sig_file_info record{};
+    ASSERT_EQ(load("new.tr0", testing::write_file(m), record), 0);
+    const std::string path = record.filename;
+    std::vector<double> out(6);
+    char name[BINWAVE_NAME_TEXT_SIZE];
+
+    EXPECT_EQ(evalsig(&old_record, "v1", out.data(), error), 1);
+    EXPECT_EQ(std::string(error),
+              "Error using evalsig('v1'):\n  ->  internal data storage needs to be updated\n  ---> "
+              "need to rerun pullwave on file '" +
+                  old_path + "'\n       (Note that file represented in data storage is '" + path +
+                  "')");
+    EXPECT_EQ(lssig(&old_record, name, error), 1);
+    EXPECT_EQ(std::string(error),
+              "Error using lssig:  internal data storage needs to be updated\n  ---> need to rerun "
+              "pullwave on file '" +
+                  old_path + "'\n       (Note that file represented in data storage is '" + path +
+                  "')");
+
+    sig_file_info wrong = record;
+    wrong.num_sigs = 4;
+    EXPECT_EQ(lssig(&wrong, name, error), 1);
+    EXPECT_EQ(std::string(error), "Error using lssig:  internal data storage needs to be "
+                                  "updated\n  ---> need to rerun pullwave on file '" +
+                                      path +
+                                      "'\n       (Note that num_sigs in data storage is 3 "
+                                      "compared to assumed value of 4)");
+    EXPECT_EQ(evalsig(&wrong, "v1", out.data(), error), 1);
+    EXPECT_EQ(std::string(error), "Error using evalsig('v1'):\n  ->  internal data storage needs "
+                                  "to be updated\n  ---> need to rerun pullwave on file '" +
+                                      path +
+                                      "'\n       (Note that num_sigs in data storage is 3 "
+                                      "compared to assumed value of 4)");
+
+    wrong = record;
+    wrong.num_samples = 7;
+    EXPECT_EQ(lssig(&wrong, name, error), 0) << "lssig checks num_sigs only";
+    EXPECT_EQ(evalsig(&wrong, "v1", out.data(), error), 1);
+    EXPECT_EQ(std::string(error), "Error using evalsig('v1'):\n  ->  internal data storage needs "
+                                  "to be updated\n  ---> need to rerun pullwave on file '" +
+                                      path +
+                                      "'\n       (Note that num_samples in data storage is 6 "
+                                      "compared to assumed value of 7)");
+
+    // The store still serves the current record.
+    EXPECT_EQ(evalsig(&record, "v1", out.data(), error), 0) << error;
+}
+
+TEST_F(binwave_store, unknown_and_repeated_names) {
+    file_model m;
+    m.names = {"TIME", "v", "V", "v"};
+    m.values = testing::ramp(3, 4, 1.0);
+    sig_file_info record{};
+    ASSERT_EQ(load("dup.tr0", testing::write_file(m), record), 0) << error;
+    std::vector<double> out(3);
+    ASSERT_EQ(evalsig(&record, "v", out.data(), error), 0);
+    EXPECT_EQ(out, (std::vector<double>{m.values[1], m.values[5], m.values[9]}));
+    ASSERT_EQ(evalsig(&record, "V", out.data(), error), 0);
+    EXPECT_EQ(out[0], m.values[2]);
+    EXPECT_EQ(evalsig(&record, "vv", out.data(), error), 1);
+    EXPECT_EQ(std::string(error), "Error using evalsig('vv'):\n  -> signal 'vv' does not exist as "
+                                  "of the last pullwave\n       of file '" +
+                                      std::string(record.filename) + "'");
+    // A requested name longer than any stored one never matches a prefix.
+    std::string long_name(300, 'v');
+    EXPECT_EQ(evalsig(&record, long_name.c_str(), out.data(), error), 1);
+}
+
+TEST_F(binwave_store, values_that_end_early_make_the_fetch_fail) {
+    // A short middle block breaks the 2048-value rule, so the counted total
+    // is more than the file holds: the rows that exist are copied, then the
+    // fetch fails. The same happens with all blocks full but the count faked.
+    file_model m;
+    m.names = {"TIME", "v1"};
+    m.values = testing::ramp(2100, 2, 1.0);
+    bytes file;
+    testing::append_header_blocks(file, m, testing::header_of(m));
+    testing::append_data_block(file, m, 0, 2048);
+    testing::append_data_block(file, m, 2048, 100);
+    testing::append_data_block(file, m, 2148, 2048);
+    sig_file_info record{};
+    ASSERT_EQ(load("short.tr0", file, record), 0) << error;
+    ASSERT_EQ(record.num_samples, (2048 * 2 + 2048) / 2);
+    std::vector<double> out(static_cast<std::size_t>(record.num_samples), -1);
+    EXPECT_EQ(evalsig(&record, "v1", out.data(), error), 1);
+    EXPECT_STREQ(error, "error using evalsig('v1'): data frame too short!\n");
+    const std::size_t held = (2048 + 100 + 2048) / 2;
+    for (std::size_t row = 0; row < held; ++row)
+        ASSERT_EQ(out[row], m.values[row * 2 + 1]) << row;
+    EXPECT_EQ(out[held], -1);
+}
+
+TEST_F(binwave_store, after_initialize_and_before_any_load_calls_ask_for_pullwave) {
+    file_model m;
+    m.values = testing::ramp(2, 3);
+    sig_file_info record{};
+    ASSERT_EQ(load("x.tr0", testing::write_file(m), record), 0);
+    initialize();
+    char name[BINWAVE_NAME_TEXT_SIZE];
+    std::vector<double> out(2);
+    EXPECT_EQ(lssig(&record, name, error), 1);
+    EXPECT_STREQ(error, "Error using lssig: need to first run pullwave before using lssig");
+    EXPECT_EQ(evalsig(&record, "v1", out.data(), error), 1);
+    EXPECT_STREQ(
+        error, "Error using evalsig('v1'):\n  -> need to first run pullwave before using evalsig");
+}
+
+TEST_F(binwave_store, a_failed_load_leaves_an_empty_store) {
+    file_model m;
+    m.values = testing::ramp(2, 3);
+    sig_file_info good{};
+    ASSERT_EQ(load("good.tr0", testing::write_file(m), good), 0);
+    // The header counts three signals but lists two type codes.
+    file_model bad = m;
+    bad.header_override = testing::header_text({"TIME", "a"});
+    bad.header_override.replace(0, 4, "   3");
+    sig_file_info record{};
+    EXPECT_EQ(load("bad.tr0", testing::write_file(bad), record), 1);
+    EXPECT_EQ(std::string(error), "Error using pullwave('" + std::string(record.filename) +
+                                      "'):\n  -> in 'extract_signal_names':  not enough 1 "
+                                      "entries for file");
+    char name[BINWAVE_NAME_TEXT_SIZE];
+    EXPECT_EQ(lssig(&good, name, error), 1);
+    EXPECT_STREQ(error, "Error using lssig: need to first run pullwave before using lssig");
+
+    record.filename = "/nonexistent/dir/none.tr0";
+    std::strcpy(error, "garbage");
+    EXPECT_EQ(pullwave(&record, error), 1);
+    EXPECT_STREQ(error, "Error using pullwave('/nonexistent/dir/none.tr0'):\n  -> file can't be "
+                        "opened");
+}
+
+TEST_F(binwave_store, long_paths_are_refused_and_never_match_a_cut_one) {
+    file_model m;
+    m.values = testing::ramp(2, 3);
+    // 255 characters is the longest path the store holds.
+    std::string base = (dir_ / "").string();
+    std::string fits = base + std::string(255 - base.size() - 4, 'p') + ".tr0";
+    ASSERT_EQ(fits.size(), 255u);
+    // One character more: the load refuses it rather than store it cut.
+    std::string too_long = fits + "x";
+    bytes content = testing::write_file(m);
+    std::ofstream(fits, std::ios::binary)
+        .write(reinterpret_cast<const char*>(content.data()),
+               static_cast<std::streamsize>(content.size()));
+    sig_file_info record{fits.c_str(), 0, 0};
+    ASSERT_EQ(pullwave(&record, error), 0) << error;
+
+    sig_file_info longer{too_long.c_str(), 3, 2};
+    std::vector<double> out(2);
+    EXPECT_EQ(evalsig(&longer, "v1", out.data(), error), 1);
+    EXPECT_NE(std::string(error).find("file represented in data storage"), std::string::npos);
+
+    EXPECT_EQ(pullwave(&longer, error), 1);
+    EXPECT_EQ(std::string(error), "Error using pullwave('" + too_long +
+                                      "'):\n  -> file name is longer than 255 characters");
+    EXPECT_EQ(evalsig(&record, "v1", out.data(), error), 1) << "the refused load emptied the store";
+}
+
+TEST_F(binwave_store, missing_arguments_fail_without_crashing) {
+    char name[BINWAVE_NAME_TEXT_SIZE];
+    EXPECT_EQ(pullwave(nullptr, error), 1);
+    file_model m;
+    m.values = testing::ramp(2, 3);
+    sig_file_info record{};
+    ASSERT_EQ(load("n.tr0", testing::write_file(m), record), 0);
+    EXPECT_EQ(lssig(nullptr, name, error), 1);
+    EXPECT_EQ(evalsig(&record, nullptr, nullptr, error), 1);
+    EXPECT_EQ(evalsig(&record, "v1", nullptr, error), 1);
+    EXPECT_EQ(evalsig(&record, "v1", nullptr, nullptr), 1);
+}
+
+TEST_F(binwave_store, loads_from_memory_like_from_a_file) {
+    file_model m;
+    m.bits = 64;
+    m.values = testing::ramp(3000, 3);
+    bytes content = testing::write_file(m);
+    memory_source source(content.data(), content.size());
+    sig_file_info record{"memory.tr0", 0, 0};
+    ASSERT_EQ(pullwave_from(&record, source, error), 0) << error;
+    std::vector<double> out(3000);
+    ASSERT_EQ(evalsig(&record, "v2", out.data(), error), 0) << error;
+    EXPECT_EQ(out[2999], m.values[2999 * 3 + 2]);
+}
+
+} // namespace
+} // namespace vortan::waveform
