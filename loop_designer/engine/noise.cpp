@@ -174,6 +174,25 @@ noise_spectra noise_case(const noise_setup& s, const closed_loop& loop) {
     return out;
 }
 
+std::vector<noise_curve> noise_plot_curves(const noise_sources& present,
+                                           const noise_spectra& spectra) {
+    std::vector<noise_curve> out;
+    if (present.sd)
+        out.push_back({"S-D Noise", &spectra.S_sd});
+    if (present.pfd)
+        out.push_back({"Detector Noise", &spectra.S_pfd});
+    if (present.vco)
+        out.push_back({"VCO Noise", &spectra.S_vco});
+    if (out.size() > 1)
+        out.push_back({"Total Noise", &spectra.S_tn});
+    return out;
+}
+
+int num_noise_lines(const noise_sources& present) {
+    static constexpr int lines[] = {0, 1, 3, 4};
+    return lines[present.count()];
+}
+
 void jitter_range::add(double rms_jitter) {
     if (rms_jitter < jitter_min)
         jitter_min = rms_jitter;

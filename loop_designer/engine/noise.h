@@ -65,6 +65,20 @@ struct noise_spectra {
 };
 noise_spectra noise_case(const noise_setup& setup, const closed_loop& loop);
 
+// The noise plot's curves of one case, in drawing order with their legend
+// entries: each present source (S-D, detector, VCO) and, with two or more,
+// the total last.
+struct noise_curve {
+    const char* legend;
+    const std::vector<double>* spectrum;
+};
+std::vector<noise_curve> noise_plot_curves(const noise_sources& present,
+                                           const noise_spectra& spectra);
+
+// Curves per case for the window's num_noise_lines: 1, 3 or 4 for one, two or
+// three sources; 0 with none (the field then keeps its value).
+int num_noise_lines(const noise_sources& present);
+
 // The smallest and largest jitter over the cases of one run.
 struct jitter_range {
     double jitter_min = 1e100;

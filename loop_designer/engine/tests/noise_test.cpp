@@ -199,6 +199,36 @@ TEST(NoiseSources, SigmaDeltaSecondOrderDefault) {
     EXPECT_TRUE(sink.dialogs.empty());
 }
 
+TEST(NoisePlot, CurvesAndLegendInTableOrder) {
+    struct curve_case {
+        noise_sources present;
+        std::vector<std::string> legend;
+        int lines;
+    };
+    const curve_case cases[] = {
+        {{true, false, false}, {"S-D Noise"}, 1},
+        {{false, true, false}, {"VCO Noise"}, 1},
+        {{false, false, true}, {"Detector Noise"}, 1},
+        {{true, true, false}, {"S-D Noise", "VCO Noise", "Total Noise"}, 3},
+        {{false, true, true}, {"Detector Noise", "VCO Noise", "Total Noise"}, 3},
+        {{true, false, true}, {"S-D Noise", "Detector Noise", "Total Noise"}, 3},
+        {{true, true, true}, {"S-D Noise", "Detector Noise", "VCO Noise", "Total Noise"}, 4},
+        {{false, false, false}, {}, 0},
+    };
+    const noise_spectra spectra;
+    for (const auto& c : cases) {
+        std::vector<std::string> got;
+        const auto curves = noise_plot_curves(c.present, spectra);
+        for (const auto& curve : curves)
+            got.push_back(curve.legend);
+        EXPECT_EQ(got, c.legend);
+        EXPECT_EQ(num_noise_lines(c.present), c.lines);
+        if (c.lines > 1) {
+            EXPECT_EQ(curves.back().spectrum, &spectra.S_tn);
+        }
+    }
+}
+
 TEST(Jitter, TrapezoidOfAFirstOrderLoopAgainstTheClosedForm) {
     recording_sink sink;
     noise_inputs in = base_inputs();
