@@ -49,10 +49,12 @@ class fusb_ephandle {
     virtual bool start() = 0;
     virtual bool stop() = 0;
 
-    // Queues nbytes of the caller's memory without copying it; the memory
-    // must stay untouched until wait_for_completion has returned.
+    // Queues nbytes (a multiple of 512) of the caller's memory without
+    // copying it and returns nbytes, or -1. The memory must stay untouched
+    // until wait_for_completion has returned.
     virtual int write(const void* buffer, int nbytes) = 0;
-    // Delivers exactly nbytes, waiting for the device as needed.
+    // Delivers exactly nbytes, waiting for the device as needed, and returns
+    // nbytes, or -1 (bytes copied before a failure are lost to the caller).
     virtual int read(void* buffer, int nbytes) = 0;
     // Waits until every request queued on the device has completed.
     virtual void wait_for_completion() = 0;

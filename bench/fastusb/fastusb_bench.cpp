@@ -94,6 +94,7 @@ BENCHMARK(read_requests)->Arg(512)->Arg(16384);
 // engine's own cost per request over the baseline.
 class summary_reporter : public benchmark::ConsoleReporter {
   public:
+    summary_reporter() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
