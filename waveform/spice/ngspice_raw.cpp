@@ -362,26 +362,9 @@ status read_values(byte_source& src, const plot_layout& layout, int analysis_typ
         return {failure::eof_at_field, static_cast<int>(p == 0 ? 0 : p - 1)};
     };
 
-    if (!drops_imaginary) {
-        // Kept values are the file's values: read them straight into place.
-        std::uint64_t done = 0;
-        while (done < total_file) {
-            std::span<double> room = sink.space();
-            if (room.empty())
-                return {failure::no_memory_values};
-            const std::size_t want =
-                static_cast<std::size_t>(std::min<std::uint64_t>(room.size(), total_file - done));
-            const std::size_t got =
-                src.read_bytes(room.data(), want * sizeof(double)) / sizeof(double);
-            sink.commit(got);
-            done += got;
-            if (got < want)
-                return eof_at(done);
-        }
-        return {};
-    }
-
-    // AC: read whole runs of file values and leave out each point's second.
+    // Values are read in large runs, which keeps the number of reads small,
+    // and copied into the sink's room; in AC each point's second value is
+    // left out on the way.
     constexpr std::size_t stage_values = 1 << 16;
     std::vector<double> stage(stage_values);
     std::uint64_t file_index = 0;
@@ -393,12 +376,15 @@ status read_values(byte_source& src, const plot_layout& layout, int analysis_typ
         std::size_t k = 0;
         while (k < got) {
             const std::uint64_t p = (file_index + k) % file_per_point;
-            if (p == 1) {
+            if (drops_imaginary && p == 1) {
                 ++k;
                 continue;
             }
-            // The run of kept values up to the end of this point or of what arrived.
-            const std::uint64_t point_run = p == 0 ? 1 : file_per_point - p;
+            // The run of kept values up to the end of this point (AC) or of
+            // what arrived.
+            const std::uint64_t point_run = !drops_imaginary ? got - k
+                                            : p == 0         ? 1
+                                                             : file_per_point - p;
             const std::size_t run =
                 static_cast<std::size_t>(std::min<std::uint64_t>(point_run, got - k));
             std::size_t put = 0;
