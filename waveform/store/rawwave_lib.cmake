@@ -37,9 +37,20 @@ if(VORTAN_BUILD_TESTS AND NOT VORTAN_FUZZ)
     SOURCES ${rawwave_tests}/rawwave_ngspice_test.cpp
     LIBS rawwave_static
     LABELS waveform ngspice)
+  set(rawwave_python_env "")
+  if(VORTAN_SANITIZE)
+    # An instrumented library loaded into Python needs the sanitizer
+    # runtime first; the interpreter's own allocations are not ours to check.
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+      OUTPUT_VARIABLE rawwave_asan OUTPUT_STRIP_TRAILING_WHITESPACE)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libubsan.so
+      OUTPUT_VARIABLE rawwave_ubsan OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(rawwave_python_env "LD_PRELOAD=${rawwave_asan}:${rawwave_ubsan}" "ASAN_OPTIONS=detect_leaks=0")
+  endif()
   vortan_add_python_test(rawwave_ctypes_test
     SCRIPT ${rawwave_tests}/rawwave_ctypes_test.py
     ARGS $<TARGET_FILE:rawwave_lib>
+    ENV ${rawwave_python_env}
     LABELS waveform ngspice)
   vortan_add_python_test(rawwave_exports_test
     SCRIPT ${rawwave_tests}/rawwave_exports_test.py
