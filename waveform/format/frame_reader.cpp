@@ -76,6 +76,16 @@ class header_cursor {
     int position_;
 };
 
+// Hosts are not asked to free nothing (not every host's free accepts it).
+void release_values(reader_host& host, data_frame* frame) {
+    if (frame->fvals != nullptr)
+        host.release(frame->fvals);
+    if (frame->dvals != nullptr)
+        host.release(frame->dvals);
+    frame->fvals = nullptr;
+    frame->dvals = nullptr;
+}
+
 } // namespace
 
 header_frame* init_header_frame(reader_host& host) {
@@ -101,10 +111,7 @@ data_frame* init_data_frame(reader_host& host) {
 
 int create_data_frame_buf(reader_host& host, data_frame* frame) {
     // A frame handed in twice keeps one buffer, of its current width.
-    host.release(frame->fvals);
-    host.release(frame->dvals);
-    frame->fvals = nullptr;
-    frame->dvals = nullptr;
+    release_values(host, frame);
     if (frame->bits == 64)
         frame->dvals = static_cast<double*>(host.allocate(DATA_FRAME_VALUES, sizeof(double)));
     else
@@ -127,8 +134,7 @@ void free_header_frames(reader_host& host, header_frame* first) {
 void free_data_frames(reader_host& host, data_frame* first) {
     while (first != nullptr) {
         data_frame* next = first->next;
-        host.release(first->fvals);
-        host.release(first->dvals);
+        release_values(host, first);
         host.release(first);
         first = next;
     }
