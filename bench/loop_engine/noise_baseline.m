@@ -3,7 +3,7 @@
 % bench_loop_engine with the closed loop and the inputs as arguments:
 %   octave-cli noise_baseline.m <zeros> <poles> <fo> <ref> <out> <repeats>
 % (polynomials as comma-separated coefficients). Prints the time of one case
-% in microseconds (best block of five) and the jitter, so both sides are seen doing the same.
+% in microseconds of processor time (best block of five) and the jitter, so both sides are seen doing the same.
 args = argv ();
 closed_zeros = str2num (args{1});
 closed_poles = str2num (args{2});
@@ -38,13 +38,14 @@ function jitter = one_case (closed_zeros, closed_poles, fo, ref_freq, out_freq,
 endfunction
 
 jitter = one_case (closed_zeros, closed_poles, fo, ref_freq, out_freq, ch_pump_val, vco_val, f_off, sd_val);
-% The best of five blocks, as the C++ side does: the machine is shared.
+% Processor time, the best of five blocks, as the C++ side measures it: the
+% machine is shared, and waiting for a core is no part of either side's cost.
 best = Inf;
 for block = 1:5
-  tic;
+  t0 = cputime ();
   for k = 1:repeats
     jitter = one_case (closed_zeros, closed_poles, fo, ref_freq, out_freq, ch_pump_val, vco_val, f_off, sd_val);
   endfor
-  best = min (best, toc);
+  best = min (best, cputime () - t0);
 endfor
 printf ("octave_us %.3f\njitter_fs %.12g\n", 1e6 * best / repeats, jitter);

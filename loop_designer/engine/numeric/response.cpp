@@ -22,17 +22,30 @@ std::complex<double> ascending(const polynomial& c, std::complex<double> x) {
     return {re, im};
 }
 
-// p(jw), highest power first: multiplying by jw swaps the parts.
-std::complex<double> on_imaginary_axis(const polynomial& p, double w) {
-    double re = 0.0;
-    double im = 0.0;
-    for (double c : p) {
-        const double r = -im * w + c;
-        im = re * w;
-        re = r;
+// p(jw) split into its even and odd powers, each a real polynomial in
+// x = -w^2: p(jw) = E(x) + jw O(x). Two short real chains instead of one
+// long complex one; the grids are long and this is the inner loop of a sweep.
+struct split_polynomial {
+    std::vector<double> even; // highest power of x first
+    std::vector<double> odd;
+
+    explicit split_polynomial(const polynomial& p) {
+        const std::size_t degree = p.empty() ? 0 : p.size() - 1;
+        for (std::size_t i = 0; i < p.size(); ++i)
+            ((degree - i) % 2 == 0 ? even : odd).push_back(p[i]);
     }
-    return {re, im};
-}
+
+    std::complex<double> at(double w) const {
+        const double x = -w * w;
+        double e = 0.0;
+        for (double c : even)
+            e = e * x + c;
+        double o = 0.0;
+        for (double c : odd)
+            o = o * x + c;
+        return {e, w * o};
+    }
+};
 
 // x/y without the library's guards against infinite parts.
 std::complex<double> quotient(std::complex<double> x, std::complex<double> y) {
@@ -46,16 +59,22 @@ std::complex<double> quotient(std::complex<double> x, std::complex<double> y) {
 complex_vector freqs(const polynomial& b, const polynomial& a, const std::vector<double>& w) {
     complex_vector out;
     out.reserve(w.size());
+    const split_polynomial num(b);
+    const split_polynomial den(a);
     for (double wi : w)
-        out.push_back(quotient(on_imaginary_axis(b, wi), on_imaginary_axis(a, wi)));
+        out.push_back(quotient(num.at(wi), den.at(wi)));
     return out;
 }
 
 complex_vector unit_circle(const std::vector<double>& W) {
     complex_vector out;
     out.reserve(W.size());
-    for (double Wi : W)
-        out.push_back(std::polar(1.0, -Wi));
+    for (double Wi : W) {
+        double sine = 0.0;
+        double cosine = 0.0;
+        ::sincos(Wi, &sine, &cosine);
+        out.emplace_back(cosine, -sine);
+    }
     return out;
 }
 
