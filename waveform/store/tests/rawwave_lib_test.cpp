@@ -423,6 +423,13 @@ TEST_F(RawwaveLib, ReadingStepsCanBeDrivenByTheHost) {
     ASSERT_EQ(evalsig(&info, "i_vdd", v, error), 0) << error;
     EXPECT_EQ(std::vector<double>(v, v + 3), (std::vector<double>{2, -2.5, 0.25}));
 
+    // The load step on its own, on an empty store, does what pullwave does
+    // but for the record.
+    initialize();
+    ASSERT_EQ(load_data_from_file(path.c_str(), error), 0) << error;
+    ASSERT_EQ(evalsig(&info, "i_vdd", v, error), 0) << error;
+    EXPECT_EQ(v[2], 0.25);
+
     // Passes run out of order leave nothing to fetch.
     initialize();
     f = std::fopen(path.c_str(), "rb");
