@@ -138,8 +138,12 @@ int load_into_store(sig_file_info* record, byte_source* source, char* error_msg)
     empty_store();
     const char* path = record != nullptr ? record->filename : nullptr;
     write_null(error_msg);
+    if (path == nullptr) {
+        write_message(error_msg, "Error using pullwave(''):\n  -> file can't be opened");
+        return 1;
+    }
     if (!copy_path(store.filename, path)) {
-        write_path_too_long(error_msg, or_empty(path));
+        write_path_too_long(error_msg, path);
         std::memcpy(store.filename, null_text, sizeof null_text);
         return 1;
     }

@@ -284,6 +284,10 @@ TEST_F(binwave_store, long_paths_are_refused_and_never_match_a_cut_one) {
 TEST_F(binwave_store, missing_arguments_fail_without_crashing) {
     char name[BINWAVE_NAME_TEXT_SIZE];
     EXPECT_EQ(pullwave(nullptr, error), 1);
+    EXPECT_STREQ(error, "Error using pullwave(''):\n  -> file can't be opened");
+    sig_file_info no_path{nullptr, 0, 0};
+    EXPECT_EQ(pullwave(&no_path, error), 1);
+    EXPECT_STREQ(error, "Error using pullwave(''):\n  -> file can't be opened");
     file_model m;
     m.values = testing::ramp(2, 3);
     sig_file_info record{};
