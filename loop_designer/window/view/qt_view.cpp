@@ -305,7 +305,9 @@ void qt_view::object_deleted(handle h) {
     if (o.type == object_type::figure && it.widget) {
         it.widget->hide();
         it.widget->deleteLater();
-        QTimer::singleShot(0, [this] { check_last_window(); });
+        // The figure is still listed while its deletion is announced.
+        if (rt_.figures().size() <= 1)
+            QCoreApplication::exit(0);
     } else if (it.action) {
         it.action->deleteLater();
     } else if (it.menu) {
@@ -317,11 +319,6 @@ void qt_view::object_deleted(handle h) {
     }
     if (o.type == object_type::line || o.type == object_type::legend || o.type == object_type::text)
         repaint_axes_of(o.parent);
-}
-
-void qt_view::check_last_window() {
-    if (rt_.figures().empty())
-        QCoreApplication::exit(0);
 }
 
 void qt_view::property_changed(handle h, property p) {
@@ -388,20 +385,19 @@ void qt_view::sync(handle h) {
         it.made_as = o.style;
         QWidget* w = nullptr;
         switch (o.style) {
-        case control_style::radiobutton: {
-            auto* b = new QRadioButton;
-            b->setAutoExclusive(false); // the callbacks keep each group exclusive
-            QObject::connect(b, &QRadioButton::clicked, b, [this, h](bool checked) {
-                const graphics_object& c = rt_.get(h);
-                rt_.set_value(h, checked ? c.max : c.min);
-                run_callback(h);
-            });
-            w = b;
-            break;
-        }
+        case control_style::radiobutton:
         case control_style::togglebutton: {
-            auto* b = new QCheckBox;
-            QObject::connect(b, &QCheckBox::clicked, b, [this, h](bool checked) {
+            // A press flips the Value between Min and Max, then the callback
+            // decides what stays selected.
+            QAbstractButton* b = nullptr;
+            if (o.style == control_style::radiobutton) {
+                auto* r = new QRadioButton;
+                r->setAutoExclusive(false); // the callbacks keep each group exclusive
+                b = r;
+            } else {
+                b = new QCheckBox;
+            }
+            QObject::connect(b, &QAbstractButton::clicked, b, [this, h](bool checked) {
                 const graphics_object& c = rt_.get(h);
                 rt_.set_value(h, checked ? c.max : c.min);
                 run_callback(h);

@@ -50,7 +50,6 @@ class qt_view : public runtime_observer {
     void place(handle h, item& it);
     void run_callback(handle h);
     void repaint_axes_of(handle h);
-    void check_last_window();
 
     runtime& rt_;
     std::map<handle, item> items_;

@@ -1,0 +1,217 @@
+// The Qt view on the offscreen platform: clicks and typing reach the model
+// and run the callbacks; changes of the model reach the widgets.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QRadioButton>
+#include <QTest>
+
+#include <cstdlib>
+#include <memory>
+
+#include "window/view/qt_view.h"
+#include "window_fixture.h"
+
+namespace window_test {
+namespace {
+
+// One application for the whole run, gone before the process exits (Qt's
+// own statics do not outlive main).
+class qt_environment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        app = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        app.reset();
+    }
+
+  private:
+    int argc = 1;
+    char name[24] = "loop_window_qt_tests";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<QApplication> app;
+};
+[[maybe_unused]] ::testing::Environment* const qt_env =
+    ::testing::AddGlobalTestEnvironment(new qt_environment);
+
+class qt_window : public started_program {
+  protected:
+    void SetUp() override {
+        started_program::SetUp();
+        view = std::make_unique<qt_view>(rt);
+        view->adopt_existing();
+        program.define("apply_Callback", [this](runtime&, handle, pll_handles) { ++applies; });
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        view.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    template <class W> W* widget(const char* tag) {
+        auto* w = dynamic_cast<W*>(view->widget_of(h(tag)));
+        EXPECT_NE(w, nullptr) << tag;
+        return w;
+    }
+    QAction* menu_action(const QString& text) {
+        auto* win = static_cast<QMainWindow*>(view->widget_of(fig));
+        for (QAction* a : win->findChildren<QAction*>())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    }
+
+    std::unique_ptr<qt_view> view;
+    int applies = 0;
+};
+
+TEST_F(qt_window, ClickingARadioRunsItsCallbackAndTheGroupFollows) {
+    auto* transfer = widget<QRadioButton>("transfer_radio");
+    auto* pole_zero = widget<QRadioButton>("pole_zero_radio");
+    ASSERT_TRUE(transfer && pole_zero);
+    EXPECT_TRUE(pole_zero->isChecked());
+    QTest::mouseClick(transfer, Qt::LeftButton);
+    EXPECT_EQ(value("transfer_radio"), 1.0);
+    EXPECT_EQ(value("pole_zero_radio"), 0.0);
+    EXPECT_TRUE(transfer->isChecked());
+    EXPECT_FALSE(pole_zero->isChecked());
+    EXPECT_EQ(handles().pll_plot_type, "transfer");
+    EXPECT_EQ(applies, 1);
+
+    // Clicking the selected radio keeps it selected.
+    QTest::mouseClick(transfer, Qt::LeftButton);
+    EXPECT_TRUE(transfer->isChecked());
+    EXPECT_EQ(value("transfer_radio"), 1.0);
+    EXPECT_EQ(applies, 2);
+
+    // The keyboard works as the mouse does.
+    auto* cheby1 = widget<QRadioButton>("cheby1_radio");
+    cheby1->setFocus();
+    QTest::keyClick(cheby1, Qt::Key_Space);
+    EXPECT_EQ(handles().pll_shape, "cheby1");
+    EXPECT_TRUE(widget<QLineEdit>("pripple_value")->isEnabled());
+    EXPECT_EQ(widget<QLineEdit>("pripple_value")->text(), "Passband?");
+}
+
+TEST_F(qt_window, TogglesSwitchTheirFieldsInTheWindow) {
+    auto* toggle = widget<QCheckBox>("vco_toggle");
+    auto* field = widget<QLineEdit>("vco_value");
+    ASSERT_TRUE(toggle && field);
+    EXPECT_FALSE(field->isEnabled());
+    // On the box itself: the widget may be wider than its label.
+    const QPoint box(8, toggle->height() / 2);
+    QTest::mouseClick(toggle, Qt::LeftButton, {}, box);
+    EXPECT_EQ(value("vco_toggle"), 1.0);
+    EXPECT_TRUE(field->isEnabled());
+    EXPECT_EQ(field->text(), "Value?");
+    EXPECT_EQ(field->palette().color(QPalette::Active, QPalette::Base), QColor(Qt::white));
+
+    field->selectAll();
+    QTest::keyClicks(field, "-100");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(text("vco_value"), "-100");
+    QTest::mouseClick(toggle, Qt::LeftButton, {}, box);
+    EXPECT_FALSE(field->isEnabled());
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(field->palette().color(QPalette::Disabled, QPalette::Base),
+              QColor::fromRgbF(0.831f, 0.816f, 0.784f));
+    EXPECT_EQ(handles().vco_old_value, "-100");
+}
+
+TEST_F(qt_window, EnterInAFieldRunsItsCallback) {
+    auto* fo = widget<QLineEdit>("fo_value");
+    ASSERT_TRUE(fo);
+    QTest::keyClicks(fo, "abc");
+    EXPECT_EQ(text("fo_value"), "abc"); // the model follows each key
+    EXPECT_TRUE(svc.events().empty());  // the callback waits for Enter
+    QTest::keyClick(fo, Qt::Key_Return);
+    EXPECT_EQ(
+        svc.take_events(),
+        (std::vector<service_event>{
+            {kind::error_dialog, "Undefined function or variable 'abc'", "Error: fo = abc", {}}}));
+    // Enter again runs it again, even with the text unchanged.
+    QTest::keyClick(fo, Qt::Key_Return);
+    EXPECT_EQ(svc.take_events().size(), 1u);
+
+    auto* xmin = widget<QLineEdit>("xmin_value");
+    xmin->selectAll();
+    QTest::keyClicks(xmin, "1e3");
+    QTest::keyClick(xmin, Qt::Key_Return);
+    EXPECT_EQ(handles().pll_xmin_pole_zero, "1e3");
+}
+
+TEST_F(qt_window, TheModelReachesTheWidgets) {
+    auto* fo = widget<QLineEdit>("fo_value");
+    auto* k = widget<QLineEdit>("k_value");
+    ASSERT_TRUE(fo && k);
+    rt.set_string(h("fo_value"), "1e6");
+    EXPECT_EQ(fo->text(), "1e6");
+    rt.set_enable(h("fo_value"), "off");
+    EXPECT_FALSE(fo->isEnabled());
+    rt.set_string(h("k_value"), "1.25e7");
+    EXPECT_EQ(k->text(), "1.25e7");
+    EXPECT_TRUE(k->isReadOnly());
+    EXPECT_EQ(k->palette().color(QPalette::Active, QPalette::Base), QColor(Qt::black));
+    EXPECT_EQ(k->palette().color(QPalette::Active, QPalette::Text), QColor::fromRgbF(1, 1, 0.5));
+    rt.set_value(h("order3_radio"), 1);
+    EXPECT_TRUE(widget<QRadioButton>("order3_radio")->isChecked());
+
+    auto* design = view->widget_of(fig);
+    auto* plot = view->widget_of(handles().fighandle);
+    ASSERT_TRUE(design && plot);
+    EXPECT_EQ(design->windowTitle(), "Lumora");
+    EXPECT_EQ(plot->windowTitle(), "Plot for Lumora");
+}
+
+TEST_F(qt_window, MenusCarryShortcutsAndRunTheirCallbacks) {
+    std::vector<std::string> ran;
+    for (const char* name :
+         {"open_Callback", "save_Callback", "saveas_Callback", "print_Callback", "close_Callback",
+          "copy_param_Callback", "copy_plot_Callback", "load_mask_data_Callback"})
+        program.define(name, [&ran, name](runtime&, handle, pll_handles) { ran.push_back(name); });
+    const std::pair<const char*, const char*> items[] = {
+        {"&Open...", "Ctrl+O"},
+        {"&Save", "Ctrl+S"},
+        {"Save &As...", "Ctrl+Shift+S"},
+        {"&Print...", "Ctrl+P"},
+        {"&Close", "Ctrl+W"},
+        {"Copy &Parameters", "Ctrl+Shift+C"},
+        {"Copy P&lot", "Ctrl+Alt+C"},
+        {"Load &Mask Data...", "Ctrl+M"},
+    };
+    for (const auto& [label, keys] : items) {
+        QAction* a = menu_action(label);
+        ASSERT_NE(a, nullptr) << label;
+        EXPECT_EQ(a->shortcut(), QKeySequence(keys)) << label;
+        a->trigger();
+    }
+    EXPECT_EQ(ran,
+              (std::vector<std::string>{"open_Callback", "save_Callback", "saveas_Callback",
+                                        "print_Callback", "close_Callback", "copy_param_Callback",
+                                        "copy_plot_Callback", "load_mask_data_Callback"}));
+}
+
+TEST_F(qt_window, ClosingTheDesignWindowRunsTheCloseRequest) {
+    handle plot = handles().fighandle;
+    view->widget_of(fig)->close();
+    EXPECT_TRUE(svc.ended());
+    EXPECT_FALSE(rt.is_valid(fig));
+    EXPECT_FALSE(rt.is_valid(plot));
+    EXPECT_EQ(view->widget_of(fig), nullptr);
+}
+
+TEST_F(qt_window, ClosingThePlotWindowKeepsTheDesignWindow) {
+    handle plot = handles().fighandle;
+    view->widget_of(plot)->close();
+    EXPECT_FALSE(rt.is_valid(plot));
+    EXPECT_TRUE(rt.is_valid(fig));
+    EXPECT_FALSE(svc.ended());
+}
+
+} // namespace
+} // namespace window_test
