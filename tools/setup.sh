@@ -24,6 +24,10 @@ install_packages() {
     fi
 }
 
+# Let ccache share objects between clones of the repository (CI builds a
+# fresh clone on the same machine).
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+
 build() {
     cmake --preset "$1" >/dev/null
     cmake --build --preset "$1"
