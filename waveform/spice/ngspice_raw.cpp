@@ -366,7 +366,8 @@ status read_values(byte_source& src, const plot_layout& layout, int analysis_typ
     // and copied into the sink's room; in AC each point's second value is
     // left out on the way.
     constexpr std::size_t stage_values = 1 << 16;
-    std::vector<double> stage(stage_values);
+    std::vector<double> stage(
+        static_cast<std::size_t>(std::min<std::uint64_t>(stage_values, total_file)));
     std::uint64_t file_index = 0;
     while (file_index < total_file) {
         const std::size_t want = static_cast<std::size_t>(
