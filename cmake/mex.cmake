@@ -98,17 +98,36 @@ function(vortan_octave_command out_var script)
   set(${out_var} ${cmd} PARENT_SCOPE)
 endfunction()
 
-# vortan_add_octave_test(<name> SCRIPT <file.m> [PATH <dirs...>] [LABELS ...] [TIMEOUT s])
+# The sanitizer build compiles the extensions with the sanitizers too. Octave
+# itself is not instrumented, so the runtime has to be loaded ahead of it, and
+# the leak check is left out: it would report Octave's own allocations.
+if(VORTAN_SANITIZE)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+    OUTPUT_VARIABLE VORTAN_ASAN_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(env "LD_PRELOAD=${VORTAN_ASAN_RUNTIME}" "ASAN_OPTIONS=detect_leaks=0")
+else()
+  set(env "")
+endif()
+# A cache entry, as this file is read once for the whole tree (include_guard).
+set(VORTAN_OCTAVE_SANITIZE_ENV "${env}" CACHE INTERNAL "Environment of Octave tests")
+
+# vortan_add_octave_test(<name> SCRIPT <file.m> [PATH <dirs...>] [ENV <VAR=value...>]
+#                        [LABELS ...] [TIMEOUT s])
 #
 # Runs the script in octave-cli the way a user's script runs: the extensions are
 # found by name on the path. An error in the script fails the test; a script may
-# `exit (77)` itself to report a skip.
+# `exit (77)` itself to report a skip. VORTAN_TEST_TMP names a folder of the
+# build tree for the files the test writes.
 function(vortan_add_octave_test name)
-  cmake_parse_arguments(ARG "" "SCRIPT;TIMEOUT" "PATH;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SCRIPT;TIMEOUT" "PATH;ENV;LABELS" ${ARGN})
   vortan_octave_command(cmd "${ARG_SCRIPT}" PATH ${ARG_PATH})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
+  if(VORTAN_SANITIZE)
+    # Octave's interpreter runs many times slower on the preloaded runtime.
+    math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 8")
+  endif()
   vortan_add_command_test(${name} COMMAND ${cmd} LABELS octave ${ARG_LABELS} TIMEOUT ${ARG_TIMEOUT}
-    ENV "VORTAN_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}")
+    ENV "VORTAN_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}" ${VORTAN_OCTAVE_SANITIZE_ENV} ${ARG_ENV})
 endfunction()

@@ -18,10 +18,14 @@ function [x_new, y_new] = ref_peak_thin (x, y)
     iend = min (fix (e), m);
     x_new(2*k+1, :) = x(iu+1, :);
     x_new(2*k+2, :) = x(iu+iw+1, :);
-    for j = 1:columns (y)
-      lo = hi = y(iu+1, j);
-      for l = iu+1:iend
-        v = y(l, j);
+    seg = y(iu+1:iend, :);
+    y_new(2*k+1, :) = min (seg, [], 1);
+    y_new(2*k+2, :) = max (seg, [], 1);
+    % Without NaNs and zeros the scan finds the plain minimum and maximum;
+    % only columns with either are scanned value by value.
+    for j = find (any (isnan (seg) | seg == 0, 1))
+      lo = hi = seg(1, j);
+      for v = seg(:, j)'
         if (! (v >= lo))
           lo = v;
         end
