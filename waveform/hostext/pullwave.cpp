@@ -52,45 +52,35 @@ void clean_up_names(SpiceData* sf) {
     }
 }
 
-// Copies signal i into a num_rows x num_sweeps matrix. An HSPICE record keeps
-// each sweep in columns of its own; an ngspice record keeps every point in one
-// sweep's columns, where each complex signal before this one takes one column
-// more than its list position.
-mxArray* signal_matrix(const SpiceData& sf, int i, bool ngspice, int complex_before) {
+// Signal i as a num_rows x num_sweeps matrix. A record column holds its
+// sweeps one after the other, which is the matrix's own layout, so the
+// column's memory (taken from the host) becomes the matrix's without a copy.
+// An ngspice record keeps every point in one sweep's columns, where each
+// complex signal before this one takes one column more than its list
+// position; its regrouped sweeps are the same memory read as a matrix.
+mxArray* signal_matrix(SpiceData& sf, int i, bool ngspice, int complex_before) {
     const bool two = sf.signal_width[i] == 2;
-    const mwSize rows = static_cast<mwSize>(sf.num_rows);
-    mxArray* m =
-        mxCreateDoubleMatrix(rows, static_cast<mwSize>(sf.num_sweeps), two ? mxCOMPLEX : mxREAL);
-    double* re = mxGetPr(m);
-    double* im = two ? mxGetPi(m) : nullptr;
-    const long long last_column = two ? 1 : 0;
-    for (int s = 0; s < sf.num_sweeps; ++s) {
-        const std::size_t at = static_cast<std::size_t>(s) * rows;
-        long long column = 0;
-        std::size_t first_row = 0;
-        if (ngspice) {
-            column = sf.signal_cols[i] + complex_before;
-            first_row = at;
-            if (column + last_column >= sf.num_data_cols) {
-                continue;
-            }
-        } else {
-            column = sf.signal_cols[i] + static_cast<long long>(sf.num_data_cols) * s;
-            if (column + last_column >= sf.column_count()) {
-                continue;
-            }
-        }
-        if (rows > 0) {
-            std::memcpy(re + at, sf.columns(column) + first_row, rows * sizeof(double));
-            if (two) {
-                std::memcpy(im + at, sf.columns(column + 1) + first_row, rows * sizeof(double));
-            }
-        }
+    const mxComplexity kind = two ? mxCOMPLEX : mxREAL;
+    const int k = sf.signal_cols[i] + (ngspice ? complex_before : 0);
+    const auto rows = static_cast<mwSize>(sf.num_rows);
+    const auto sweeps = static_cast<mwSize>(sf.num_sweeps);
+    if (k < 0 || k + (two ? 1 : 0) >= sf.num_data_cols || sf.column(k, 0) == nullptr ||
+        (two && sf.column(k + 1, 0) == nullptr)) {
+        // No rows, or columns that another signal has already taken: a
+        // matrix of zeros of the right shape.
+        return mxCreateDoubleMatrix(rows, sweeps, kind);
+    }
+    mxArray* m = mxCreateDoubleMatrix(0, 0, kind);
+    mxSetM(m, rows);
+    mxSetN(m, sweeps);
+    mxSetPr(m, sf.take_column(k));
+    if (two) {
+        mxSetPi(m, sf.take_column(k + 1));
     }
     return m;
 }
 
-mxArray* build_result(const SpiceData& sf, bool ngspice) {
+mxArray* build_result(SpiceData& sf, bool ngspice) {
     mxArray* out = vortan::hostext::create_signal_array(
         static_cast<std::size_t>(sf.num_signals + sf.num_sweep_vars));
     int complex_before = 0;

@@ -115,7 +115,7 @@ class record_columns final : public ngspice_raw::value_sink {
         for (std::size_t i = 0; i < count; ++i, ++placed_) {
             const unsigned long long row = placed_ / cols;
             if (row < static_cast<unsigned long long>(sf_->row_capacity)) {
-                sf_->columns(static_cast<long long>(placed_ % cols))[row] = stage_[i];
+                sf_->column(static_cast<int>(placed_ % cols), 0)[row] = stage_[i];
             }
         }
     }
@@ -190,10 +190,10 @@ int ngsp_read_columns(ngspice_raw::byte_source& src, SpiceData* sf, const ngsp_s
 void ngsp_split_ramps(SpiceData* sf, int rows_read) {
     // Rows past those read are zeros, not a ramp; fewer than two points give
     // no direction and stay one sweep.
-    if (rows_read < 2 || sf->num_data_cols < 1) {
+    if (rows_read < 2 || sf->num_data_cols < 1 || sf->column(0, 0) == nullptr) {
         return;
     }
-    const double* x = sf->columns(0);
+    const double* x = sf->column(0, 0);
     const bool rising = x[1] > x[0];
     int sweeps = 1;
     for (int i = 2; i < rows_read; ++i) {

@@ -657,6 +657,8 @@ int hs_read_column(hs_source& f, SpiceData* sf, const char* format_name) {
     }
     const long long first = static_cast<long long>(sf->num_data_cols) * sf->cur_sweep;
     const long long limit = sf->column_count();
+    const std::size_t row_at =
+        static_cast<std::size_t>(sf->cur_sweep) * sf->row_capacity + sf->cur_row;
     for (int k = 0; k < sf->num_data_cols; ++k) {
         if (!cross_block(f, c, fixed, format_name, message)) {
             return 1;
@@ -671,7 +673,7 @@ int hs_read_column(hs_source& f, SpiceData* sf, const char* format_name) {
             spice_printf("error in 'hs_read_column': data overflow\n");
             return 1;
         }
-        sf->columns(index)[sf->cur_row] = value;
+        sf->column_bufs[k][row_at] = value;
     }
     ++sf->cur_row;
     return 0;

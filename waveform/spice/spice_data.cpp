@@ -62,13 +62,18 @@ SpiceData* init_SpiceData(int num_signals, int num_main_vars, int num_data_cols,
     sf->block_values = block_values;
     sf->op_flag = op_flag;
 
-    const bool ok = take_buffer(sf->signal_names, product(num_signals, SPICE_NAME_LEN)) &&
-                    take_buffer(sf->sweep_names, product(num_sweep_vars, SPICE_NAME_LEN)) &&
-                    take_buffer(sf->signal_kinds, num_signals) &&
-                    take_buffer(sf->signal_cols, num_signals) &&
-                    take_buffer(sf->signal_width, num_signals) &&
-                    take_buffer(sf->column_store, product(num_data_cols, num_sweeps, num_rows)) &&
-                    take_buffer(sf->sweep_store, product(num_sweep_vars, num_sweeps));
+    bool ok =
+        take_buffer(sf->signal_names, product(num_signals, SPICE_NAME_LEN)) &&
+        take_buffer(sf->sweep_names, product(num_sweep_vars, SPICE_NAME_LEN)) &&
+        take_buffer(sf->signal_kinds, num_signals) && take_buffer(sf->signal_cols, num_signals) &&
+        take_buffer(sf->signal_width, num_signals) && take_buffer(sf->column_bufs, num_data_cols) &&
+        take_buffer(sf->sweep_store, product(num_sweep_vars, num_sweeps));
+    const long long per_column = product(num_sweeps, num_rows);
+    for (int k = 0; ok && per_column != 0 && k < num_data_cols; ++k) {
+        if (!take_buffer(sf->column_bufs[k], per_column)) {
+            ok = false;
+        }
+    }
     if (!ok) {
         spice_printf("error in 'init_SpiceData':  mxCalloc call failed - \n");
         spice_printf("  not enough memory!!\n");
@@ -87,7 +92,10 @@ void free_SpiceData(SpiceData* sf) {
     spice_free(sf->signal_kinds);
     spice_free(sf->signal_cols);
     spice_free(sf->signal_width);
-    spice_free(sf->column_store);
+    for (int k = 0; sf->column_bufs != nullptr && k < sf->num_data_cols; ++k) {
+        spice_free(sf->column_bufs[k]);
+    }
+    spice_free(sf->column_bufs);
     spice_free(sf->sweep_store);
     sf->~SpiceData();
     spice_free(sf);

@@ -38,10 +38,13 @@ struct SpiceData {
     int* signal_width = nullptr; // num_signals: 1, or 2 for a complex signal
     int block_values = 0;        // values in the current data block
 
-    // Column k of sweep s is buffer k + num_data_cols * s. The buffers lie in one
-    // allocation, each row_capacity doubles long: row_capacity is num_rows as
-    // created and stays so when a reader later regroups the rows into sweeps.
-    double* column_store = nullptr;
+    // Column k of sweep s is buffer k + num_data_cols * s. The buffers of one
+    // column k lie together, sweep after sweep, in one allocation of
+    // num_sweeps * row_capacity doubles: the column-major num_rows x num_sweeps
+    // matrix the extension hands to the host, without a copy. row_capacity is
+    // num_rows as created and stays so when a reader later regroups the rows
+    // into sweeps.
+    double** column_bufs = nullptr; // num_data_cols allocations, or none when empty
     int row_capacity = 0;
     double* sweep_store = nullptr; // num_sweep_vars buffers of num_sweeps doubles
 
@@ -53,9 +56,33 @@ struct SpiceData {
     const char* sweep_name(int v) const {
         return sweep_names + static_cast<std::size_t>(v) * SPICE_NAME_LEN;
     }
+    // Column k of sweep s; null when the record holds no rows.
+    double* column(int k, int s) {
+        return column_bufs[k] == nullptr
+                   ? nullptr
+                   : column_bufs[k] + static_cast<std::size_t>(s) * row_capacity;
+    }
+    const double* column(int k, int s) const {
+        return column_bufs[k] == nullptr
+                   ? nullptr
+                   : column_bufs[k] + static_cast<std::size_t>(s) * row_capacity;
+    }
     // Buffer `index` of the columns (index = column + num_data_cols * sweep).
-    double* columns(long long index) { return column_store + index * row_capacity; }
-    const double* columns(long long index) const { return column_store + index * row_capacity; }
+    double* columns(long long index) {
+        return column(static_cast<int>(index % num_data_cols),
+                      static_cast<int>(index / num_data_cols));
+    }
+    const double* columns(long long index) const {
+        return column(static_cast<int>(index % num_data_cols),
+                      static_cast<int>(index / num_data_cols));
+    }
+    // Hands column k's allocation (every sweep of it) to the caller, who frees
+    // it through the host or gives it to a host array; the record forgets it.
+    double* take_column(int k) {
+        double* buf = column_bufs[k];
+        column_bufs[k] = nullptr;
+        return buf;
+    }
     long long column_count() const {
         return static_cast<long long>(num_data_cols) * static_cast<long long>(num_sweeps);
     }
