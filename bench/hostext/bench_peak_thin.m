@@ -3,15 +3,6 @@
 % each interval) in the same run.  Target: peak_thin at least 3x faster.
 1;
 
-function t = best_time (fn, runs)
-  t = Inf;
-  for i = 1:runs
-    tic;
-    fn ();
-    t = min (t, toc);
-  end
-end
-
 function [x_new, y_new] = octave_thin_checked (x, y)
   % The whole job in Octave: the repeat test on the first x column as well.
   if (any (x(2:end, 1) == x(1, 1)) || any (isnan (x(:, 1))))

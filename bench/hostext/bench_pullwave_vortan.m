@@ -3,15 +3,6 @@
 % pullwave_vortan within 1.5x of fread.
 1;
 
-function t = best_time (fn, runs)
-  t = Inf;
-  for i = 1:runs
-    tic;
-    fn ();
-    t = min (t, toc);
-  end
-end
-
 function write_big_file (path, names, stream)
   % The data blocks are written as the columns of one byte matrix (block
   % words, 16384 payload bytes, trailer), which a loop over 16384 blocks
@@ -33,6 +24,16 @@ function values = fread_values (path, header_bytes, nblk)
   fseek (fid, header_bytes + 16, SEEK_SET);
   values = fread (fid, [2048, nblk], "2048*double", 20);
   fclose (fid);
+end
+
+function values = fread_bytes (path, header_bytes)
+  % The quickest way Octave has: the whole file as bytes in one fread, the
+  % block framing cut away by a reshape, the rest taken as doubles.
+  fid = fopen (path, "r");
+  bytes = fread (fid, Inf, "uint8=>uint8");
+  fclose (fid);
+  bytes = reshape (bytes(header_bytes+1:end), 16404, []);
+  values = typecast (reshape (bytes(17:16400, :), [], 1), "double");
 end
 
 function columns = fread_columns (path, header_bytes, nblk, nsig)
@@ -59,17 +60,22 @@ unwind_protect
   end
   clear x v;
 
-  runs = 5;
+  assert (isequal (fread_bytes (path, header_bytes), stream'));
+
+  runs = 3;
   t_mex = best_time (@() pullwave_vortan_one (path), runs);
   t_fread = best_time (@() fread_values (path, header_bytes, nblk), runs);
   t_cols = best_time (@() fread_columns (path, header_bytes, nblk, nsig), runs);
+  t_bytes = best_time (@() fread_bytes (path, header_bytes), runs);
   printf ("pullwave_vortan, 9602 file, %d signals x %d samples, %.0f MiB (best of %d, file cached)\n", ...
           nsig, rows, stat (path).size / 2^20, runs);
   printf ("  pullwave_vortan (MEX):              %8.1f ms\n", 1e3 * t_mex);
   printf ("  Octave fread of the values:         %8.1f ms\n", 1e3 * t_fread);
   printf ("  Octave fread + split into columns:  %8.1f ms\n", 1e3 * t_cols);
-  printf ("  pullwave_vortan / fread: %.2fx (target: at most 1.5x); / fread + split: %.2fx\n", ...
+  printf ("  Octave fread as bytes + typecast:   %8.1f ms\n", 1e3 * t_bytes);
+  printf ("  pullwave_vortan / fread: %.2fx (target: at most 1.5x); / fread + split: %.2fx;", ...
           t_mex / t_fread, t_mex / t_cols);
+  printf (" / bytes + typecast: %.2fx\n", t_mex / t_bytes);
 unwind_protect_cleanup
   delete (path);
 end_unwind_protect
