@@ -1,7 +1,9 @@
 #include "engine/numeric/polynomial.h"
 
 #include <Eigen/Eigenvalues>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace loop_engine {
 
@@ -93,7 +95,11 @@ complex_vector roots(const polynomial& p) {
         return out;
     const std::size_t trailing_zeros = p.size() - last;
     const auto degree = static_cast<Eigen::Index>(last - first - 1);
-    if (degree > 0) {
+    if (!std::all_of(p.begin(), p.end(), [](double c) { return std::isfinite(c); })) {
+        // No eigenvalue solver should meet a NaN: the roots are unknown.
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        out.assign(static_cast<std::size_t>(degree), std::complex<double>(nan, nan));
+    } else if (degree > 0) {
         Eigen::MatrixXd companion = Eigen::MatrixXd::Zero(degree, degree);
         for (Eigen::Index j = 0; j < degree; ++j)
             companion(0, j) = -p[first + 1 + static_cast<std::size_t>(j)] / p[first];

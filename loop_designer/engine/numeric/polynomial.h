@@ -15,7 +15,8 @@ complex_vector conv(const complex_vector& a, const complex_vector& b);
 
 // Roots as the eigenvalues of the balanced companion matrix. Leading zeros
 // are dropped (no infinite roots), trailing zeros give roots at 0. An empty
-// or constant polynomial has no roots.
+// or constant polynomial has no roots; one with a NaN or infinite
+// coefficient has NaN roots.
 complex_vector roots(const polynomial& p);
 
 // Value of p at x (Horner).

@@ -2,9 +2,11 @@
 
 #include "engine/numeric/math_policy.h"
 
+#include <algorithm>
 #include <boost/math/special_functions/ellint_1.hpp>
 #include <boost/math/special_functions/jacobi_elliptic.hpp>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace loop_engine {
@@ -42,6 +44,11 @@ struct jacobi {
 };
 
 jacobi jacobi_at(double u, double k) {
+    // Boost recurses without end on a NaN argument: answer NaN ourselves.
+    if (!std::isfinite(u) || !(k >= 0.0 && k <= 1.0)) {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        return {nan, nan, nan};
+    }
     jacobi j{};
     j.sn = boost::math::jacobi_elliptic(k, u, &j.cn, &j.dn, math_policy::policy());
     return j;
@@ -99,6 +106,16 @@ analog_prototype cheby2(int n, double rs) {
 }
 
 analog_prototype ellip(int n, double rp, double rs) {
+    // The filter exists only for 0 < rp < rs; otherwise every pole and zero
+    // is NaN, which the synthesis reports as a dominant-pole failure.
+    if (!(rp > 0.0 && rp < rs && std::isfinite(rs)) || n < 1) {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        analog_prototype out;
+        out.poles.assign(static_cast<std::size_t>(std::max(n, 0)), {nan, nan});
+        out.zeros.assign(static_cast<std::size_t>(std::max(n, 0) / 2 * 2), {nan, nan});
+        out.gain = nan;
+        return out;
+    }
     const double ep = std::sqrt(std::pow(10.0, rp / 10.0) - 1.0);
     const double es = std::sqrt(std::pow(10.0, rs / 10.0) - 1.0);
     const double k1 = ep / es;

@@ -22,6 +22,7 @@ analog_prototype cheby2(int n, double rs);
 
 // Elliptic (Cauer) of order n, passband ripple rp dB, stopband attenuation
 // rs dB, passband edge 1 rad/s; the selectivity solves the degree equation.
+// No such filter exists unless 0 < rp < rs: its poles and zeros are then NaN.
 analog_prototype ellip(int n, double rp, double rs);
 
 } // namespace loop_engine

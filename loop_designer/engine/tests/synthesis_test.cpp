@@ -232,6 +232,32 @@ TEST(Correction, NonConvergingDesignStopsOnThe301stPass) {
     EXPECT_EQ(v->K, expect.K);
 }
 
+TEST(Correction, EllipticWithPassbandRippleAtOrAboveStopbandFailsWithDialogs) {
+    // No elliptic filter exists for rp >= rs: NaN poles, reported as a
+    // dominant-pole failure instead of bringing the program down.
+    struct ripple_case {
+        int n;
+        double rp, rs;
+        std::vector<std::string> titles;
+    };
+    const ripple_case cases[] = {
+        {2, 50.0, 40.0, {"dominant pole problem"}},
+        {3, 40.0, 40.0, {"paris. poles/zeros too low in frequency", "dominant pole problem"}},
+    };
+    for (const auto& c : cases) {
+        recording_sink sink;
+        const auto v = calc_open_loop_values(fo, 0.1, c.n, 2, filter_shape::elliptical, {1.0},
+                                             {1.0}, c.rp, c.rs, sink);
+        ASSERT_TRUE(v);
+        EXPECT_TRUE(std::isnan(v->K));
+        std::vector<std::string> titles;
+        for (const auto& d : sink.dialogs)
+            titles.push_back(d.title);
+        EXPECT_EQ(titles, c.titles) << c.n;
+    }
+    EXPECT_TRUE(std::isnan(roots({std::nan(""), 1.0, 2.0})[1].real()));
+}
+
 TEST(Correction, UnequalParasiticLengthsFormNoLoop) {
     recording_sink sink;
     EXPECT_FALSE(calc_open_loop_values(fo, 0.1, 2, 1, filter_shape::butter, {1.0},
