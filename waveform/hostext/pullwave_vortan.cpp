@@ -129,15 +129,21 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
     auto** handles = static_cast<mxArray**>(mxCalloc(sigs, sizeof(mxArray*)));
     auto** columns = static_cast<double**>(mxCalloc(sigs, sizeof(double*)));
-    if (handles == nullptr || columns == nullptr) {
+    bool have_memory = handles != nullptr && columns != nullptr;
+    for (std::size_t j = 0; have_memory && j < sigs; ++j) {
+        handles[j] = mxCreateDoubleMatrix(static_cast<mwSize>(samples), 1, mxREAL);
+        have_memory = handles[j] != nullptr;
+        if (have_memory) {
+            columns[j] = mxGetPr(handles[j]);
+        }
+    }
+    if (!have_memory) {
+        // The names are already in the result; the caller gets them without
+        // data rather than nothing at all.
         mexPrintf("error in pullwave_vortan:  calloc call failed - \n");
         mexPrintf("  not enough memory!!\n");
         file.free_all();
         return;
-    }
-    for (std::size_t j = 0; j < sigs; ++j) {
-        handles[j] = mxCreateDoubleMatrix(static_cast<mwSize>(samples), 1, mxREAL);
-        columns[j] = mxGetPr(handles[j]);
     }
 
     if (!deinterleave(file.data, sigs, samples, columns)) {
