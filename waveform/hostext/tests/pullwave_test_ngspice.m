@@ -99,6 +99,13 @@ single_dc = simulate (dir, "single", "single dc\nv1 in 0 dc 0\nr1 in 0 1k\n.dc v
 x = load_quietly (single_dc, "one DC ramp");
 pullwave_check (x(1).data, (0:0.25:1)', "one DC ramp");
 
+% A current sweep: the independent variable is named after its kind.
+isweep = simulate (dir, "isweep", "isweep\ni1 0 a dc 0\nr1 a 0 1k\n.dc i1 0 1m 0.5m\n.end\n");
+x = load_quietly (isweep, "current sweep");
+pullwave_check (x(1).name, "CURRENT", "current sweep: independent variable");
+pullwave_check (x(1).data, [0; 0.5e-3; 1e-3], "current sweep: values");
+pullwave_check (x(2).data, raw_values (isweep)(:, 2), "current sweep: a");
+
 % An operating point: one point.
 op = simulate (dir, "op", "op\nv1 in 0 dc 2\nr1 in out 1k\nr2 out 0 3k\n.op\n.end\n");
 v = raw_values (op);
