@@ -82,6 +82,7 @@ struct graphics_object {
     std::vector<rgb> default_axes_color_order;
     std::array<double, 4> position{0, 0, 0, 0}; // left, top, width, height (pixels)
     rgb color{0.831, 0.816, 0.784};
+    handle current_axes = 0; // a figure's CurrentAxes
 
     // axes, lines, legends, texts
     rgb x_color = colours::black;
@@ -100,6 +101,7 @@ struct graphics_object {
     bool zoom = false;
     std::optional<std::array<double, 4>> limits; // axis([xmin xmax ymin ymax])
     std::vector<std::string> legend_entries;
+    handle plot_axes = 0; // a legend's axes: the legend itself sits in the figure
 
     // controls, menus, panels
     control_style style = control_style::text;

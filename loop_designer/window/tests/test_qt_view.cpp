@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "window/plotting.h"
 #include "window/view/qt_view.h"
 #include "window_fixture.h"
 
@@ -194,6 +195,37 @@ TEST_F(qt_window, MenusCarryShortcutsAndRunTheirCallbacks) {
               (std::vector<std::string>{"open_Callback", "save_Callback", "saveas_Callback",
                                         "print_Callback", "close_Callback", "copy_param_Callback",
                                         "copy_plot_Callback", "load_mask_data_Callback"}));
+}
+
+// How many pixels of the picture are close to this colour (curves are drawn
+// smoothed, so their edges blend into the background).
+int pixels_of(const QImage& image, QColor colour) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            QColor c = image.pixelColor(x, y);
+            n += std::abs(c.red() - colour.red()) < 40 &&
+                 std::abs(c.green() - colour.green()) < 40 &&
+                 std::abs(c.blue() - colour.blue()) < 40;
+        }
+    return n;
+}
+
+TEST_F(qt_window, ThePlotWindowDrawsTheCurvesOfItsAxes) {
+    QWidget* axes_widget = view->widget_of(handles().axes1);
+    ASSERT_NE(axes_widget, nullptr);
+    axes(rt, handles().axes1);
+    QImage before = axes_widget->grab().toImage();
+    EXPECT_EQ(pixels_of(before, Qt::yellow), 0);
+    EXPECT_GT(pixels_of(before, Qt::black), before.width() * before.height() / 2);
+
+    for (handle l : plot(rt, {{{0, 1, 2, 3}, {0, 1, 0, 1}, ""}, {{0, 3}, {0.5, 0.5}, ""}}))
+        set_line_width(rt, l, 1.5);
+    legend(rt, {"first", "second"});
+    QImage after = axes_widget->grab().toImage();
+    EXPECT_GT(pixels_of(after, Qt::yellow), 50);  // the first curve
+    EXPECT_GT(pixels_of(after, Qt::magenta), 50); // the second
+    EXPECT_GT(pixels_of(after, Qt::white), 200);  // frame and legend box
 }
 
 TEST_F(qt_window, ClosingTheDesignWindowRunsTheCloseRequest) {

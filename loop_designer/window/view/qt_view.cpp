@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QKeySequence>
@@ -123,7 +124,8 @@ class axes_widget : public QWidget {
         p.save();
         p.setClipRect(box);
         for (const graphics_object* l : lines) {
-            QPen pen(to_qcolor(l->color), l->line_width);
+            // Widths are in points; a thin line stays visible on screen.
+            QPen pen(to_qcolor(l->color), std::max(1.0, l->line_width * 1.33));
             pen.setStyle(l->line_style == "--"   ? Qt::DashLine
                          : l->line_style == ":"  ? Qt::DotLine
                          : l->line_style == "-." ? Qt::DashDotLine
@@ -156,6 +158,11 @@ class axes_widget : public QWidget {
 
         p.setPen(QPen(to_qcolor(ax.x_color), ax.line_width));
         p.drawRect(box);
+        for (handle c : fig.children) {
+            const graphics_object& lg = rt_.get(c);
+            if (lg.type == object_type::legend && lg.plot_axes == axes_)
+                draw_legend(p, lg, box);
+        }
         p.setPen(Qt::white);
         p.drawText(QRectF(box.left(), 6, box.width(), 24), Qt::AlignCenter, q(ax.title));
         p.drawText(QRectF(box.left(), box.bottom() + 24, box.width(), 24), Qt::AlignCenter,
@@ -169,6 +176,38 @@ class axes_widget : public QWidget {
     }
 
   private:
+    // The legend in the upper right corner: a sample of each curve and its
+    // label.
+    void draw_legend(QPainter& p, const graphics_object& lg, const QRectF& box) {
+        std::vector<const graphics_object*> texts, samples;
+        for (auto it = lg.children.rbegin(); it != lg.children.rend(); ++it) {
+            const graphics_object& o = rt_.get(*it);
+            (o.type == object_type::text ? texts : samples).push_back(&o);
+        }
+        if (texts.empty())
+            return;
+        QFontMetrics fm(font());
+        int text_width = 0;
+        for (const graphics_object* t : texts)
+            text_width = std::max(text_width, fm.horizontalAdvance(q(t->string)));
+        const double row = fm.height() + 4;
+        QRectF frame(box.right() - text_width - 58, box.top() + 8, text_width + 50,
+                     row * double(texts.size()) + 8);
+        p.fillRect(frame, to_qcolor(lg.color));
+        p.setPen(QPen(to_qcolor(lg.x_color), 1));
+        p.drawRect(frame);
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            double y = frame.top() + 4 + row * double(i) + row / 2;
+            if (i < samples.size()) {
+                p.setPen(QPen(to_qcolor(samples[i]->color), 1.5));
+                p.drawLine(QPointF(frame.left() + 6, y), QPointF(frame.left() + 36, y));
+            }
+            p.setPen(to_qcolor(texts[i]->color));
+            p.drawText(QRectF(frame.left() + 42, y - row / 2, text_width + 4, row),
+                       Qt::AlignLeft | Qt::AlignVCenter, q(texts[i]->string));
+        }
+    }
+
     const runtime& rt_;
     handle axes_;
 };
@@ -331,7 +370,7 @@ void qt_view::property_changed(handle h, property p) {
 
 void qt_view::repaint_axes_of(handle h) {
     while (h != 0 && rt_.is_valid(h) && rt_.get(h).type != object_type::axes)
-        h = rt_.get(h).parent;
+        h = rt_.get(h).type == object_type::legend ? rt_.get(h).plot_axes : rt_.get(h).parent;
     if (QWidget* w = widget_of(h))
         w->update();
 }
