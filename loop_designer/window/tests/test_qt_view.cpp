@@ -1,17 +1,22 @@
 // The Qt view on the offscreen platform: clicks and typing reach the model
 // and run the callbacks; changes of the model reach the widgets.
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdlib>
 #include <memory>
 
 #include "window/plotting.h"
+#include "window/view/qt_services.h"
 #include "window/view/qt_view.h"
 #include "window_fixture.h"
 
@@ -243,6 +248,84 @@ TEST_F(qt_window, ClosingThePlotWindowKeepsTheDesignWindow) {
     EXPECT_FALSE(rt.is_valid(plot));
     EXPECT_TRUE(rt.is_valid(fig));
     EXPECT_FALSE(svc.ended());
+}
+
+TEST_F(qt_window, TabLeavesASwitchedOffFieldOut) {
+    QWidget* design = view->widget_of(fig);
+    QApplication::setActiveWindow(design);
+    auto* fo = widget<QLineEdit>("fo_value");
+    fo->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(fo, Qt::Key_Tab);
+    // fz/fo is switched off at start, so the next stop is the first shape.
+    EXPECT_EQ(QApplication::focusWidget(), view->widget_of(h("butter_radio")));
+}
+
+// The real services: which dialogs wait for the user and which do not.
+class qt_dialogs : public ::testing::Test {
+  protected:
+    qt_services services;
+    // Runs f on the dialog once it is open, looking for it while the call
+    // under test waits in its own event loop.
+    template <class F> void when_open(F f) {
+        auto* poll = new QTimer;
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, f] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) {
+                    poll->stop();
+                    poll->deleteLater();
+                    f(d);
+                    return;
+                }
+        });
+        poll->start();
+    }
+    static QAbstractButton* button(QDialog* d, const QString& text) {
+        for (auto* b : d->findChildren<QAbstractButton*>())
+            if (b->text() == text)
+                return b;
+        return nullptr;
+    }
+};
+
+TEST_F(qt_dialogs, AnErrorDialogIsModalButDoesNotWait) {
+    services.error_dialog("Error: fo is not defined!", "Undefined fo");
+    QMessageBox* shown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<QMessageBox*>(w); m && m->isVisible())
+            shown = m;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->windowTitle(), "Undefined fo");
+    EXPECT_EQ(shown->text(), "Error: fo is not defined!");
+    EXPECT_TRUE(shown->isModal());
+    shown->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(qt_dialogs, AMessageBoxWaitsUntilClosed) {
+    bool seen = false;
+    when_open([&seen](QDialog* d) {
+        seen = d->windowTitle() == "Error trying to locate VortanShared home directory";
+        d->accept();
+    });
+    services.message_box_wait("text", "Error trying to locate VortanShared home directory");
+    EXPECT_TRUE(seen); // the box was open while the call waited
+}
+
+TEST_F(qt_dialogs, AQuestionAnswersWithTheButtonOrEmptyWhenClosed) {
+    when_open([](QDialog* d) {
+        QAbstractButton* yes = button(d, "Yes");
+        ASSERT_NE(yes, nullptr);
+        yes->click();
+    });
+    EXPECT_EQ(services.question_dialog("Do you really want to close?", "Confirm Close", "Yes", "No",
+                                       "No"),
+              "Yes");
+    when_open([](QDialog* d) { d->reject(); });
+    EXPECT_EQ(services.question_dialog("Do you really want to close?", "Confirm Close", "Yes", "No",
+                                       "No"),
+              "");
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -224,6 +225,13 @@ void set_field_colours(QWidget* w, rgb background, rgb foreground) {
 
 } // namespace
 
+void end_event_loop() {
+    // Only a running loop is ended: an exit asked for outside one would end
+    // every later loop at once, modal dialogs included.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
+}
+
 qt_view::qt_view(runtime& rt) : rt_(rt) {
     rt_.add_observer(this);
 }
@@ -346,7 +354,7 @@ void qt_view::object_deleted(handle h) {
         it.widget->deleteLater();
         // The figure is still listed while its deletion is announced.
         if (rt_.figures().size() <= 1)
-            QCoreApplication::exit(0);
+            end_event_loop();
     } else if (it.action) {
         it.action->deleteLater();
     } else if (it.menu) {

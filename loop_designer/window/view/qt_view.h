@@ -12,6 +12,9 @@ class QGridLayout;
 
 namespace loop_window {
 
+// Ends the running event loop; outside one it does nothing.
+void end_event_loop();
+
 // Mirrors the runtime's figures in Qt widgets. A change in the model updates
 // its widget; a user's action updates the model and dispatches the control's
 // callback through the runtime, as the program's entry point expects.
