@@ -2,6 +2,7 @@
 // close request and the dispatch of callbacks by name.
 #include <variant>
 
+#include "window/engine_sink.h"
 #include "window/layout.h"
 #include "window_fixture.h"
 
@@ -319,6 +320,23 @@ TEST_F(started_program, RetrieveSdOrderReturnsTheFirstSelectedOrder) {
         rt.set_value(h(radios[i]), 1);
         EXPECT_EQ(retrieve_sd_order(rt, handles()), i + 1);
     }
+}
+
+} // namespace
+} // namespace window_test
+
+namespace window_test {
+namespace {
+
+TEST(EngineSink, ReportsGoThroughTheServices) {
+    headless_services s;
+    services_dialog_sink sink(s);
+    loop_engine::dialog_sink& engine_side = sink;
+    engine_side.error_dialog("Error: fo <= 0.0!", "fo <= 0.0");
+    engine_side.console_line("error:  order must be 1, 2 or 3");
+    EXPECT_EQ(s.events(), (std::vector<service_event>{
+                              {kind::error_dialog, "Error: fo <= 0.0!", "fo <= 0.0", {}},
+                              {kind::console, "error:  order must be 1, 2 or 3", "", {}}}));
 }
 
 } // namespace
