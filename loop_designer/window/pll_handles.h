@@ -15,7 +15,8 @@ namespace loop_window {
     X(pole_zero_radio)                                                                             \
     X(transfer_radio)                                                                              \
     X(step_radio)                                                                                  \
-    X(noise_radio) X(order1_radio) X(order2_radio) X(order3_radio) X(butter_radio) X(bessel_radio) \
+    X(noise_radio)                                                                                 \
+    X(order1_radio) X(order2_radio) X(order3_radio) X(butter_radio) X(bessel_radio)                \
         X(cheby1_radio) X(cheby2_radio) X(elliptical_radio) X(type1_radio) X(type2_radio) X(       \
             fo_value) X(fz_over_fo_value) X(pripple_value) X(sripple_value) X(ref_freq_value)      \
             X(out_freq_value) X(ch_pump_toggle) X(ch_pump_value) X(vco_toggle) X(vco_value) X(     \
@@ -43,26 +44,20 @@ namespace loop_window {
     X(home)                                                                                        \
     X(pll_plot_type)                                                                               \
     X(pll_shape)                                                                                   \
-    X(pll_fz_over_fo_old) X(pll_xmin_pole_zero) X(pll_xmax_pole_zero) X(pll_ymin_pole_zero)        \
-        X(pll_ymax_pole_zero) X(pll_xmin_transfer) X(pll_xmax_transfer) X(pll_ymin_transfer)       \
-            X(pll_ymax_transfer) X(pll_xmin_step) X(pll_xmax_step) X(pll_ymin_step)                \
-                X(pll_ymax_step) X(pll_xmin_noise) X(pll_xmax_noise) X(pll_ymin_noise)             \
-                    X(pll_ymax_noise) X(ripple_cheby1) X(ripple_cheby2) X(pripple_elliptical)      \
-                        X(sripple_elliptical) X(vco_old_value) X(freq_old_value) X(sd_old_value)   \
-                            X(ch_pump_old_value) X(par_pole1_old_value) X(par_Q_old_value)         \
-                                X(par_pole3_old_value) X(par_pole4_old_value)                      \
-                                    X(par_pole5_old_value) X(par_zero1_old_value)                  \
-                                        X(par_zero2_old_value) X(par_Q2_old_value)                 \
-                                            X(alter_k_old_value) X(alter_fp_old_value)             \
-                                                X(alter_fz_old_value) X(alter_qp_old_value)        \
-                                                    X(LastFile) X(LastTemplateFile)                \
-                                                        X(template_data) X(LastPlotFile)
+    X(pll_fz_over_fo_old)                                                                          \
+    X(pll_xmin_pole_zero) X(pll_xmax_pole_zero) X(pll_ymin_pole_zero) X(pll_ymax_pole_zero)        \
+        X(pll_xmin_transfer) X(pll_xmax_transfer) X(pll_ymin_transfer) X(pll_ymax_transfer)        \
+            X(pll_xmin_step) X(pll_xmax_step) X(pll_ymin_step) X(pll_ymax_step) X(pll_xmin_noise)  \
+                X(pll_xmax_noise) X(pll_ymin_noise) X(pll_ymax_noise) X(ripple_cheby1) X(          \
+                    ripple_cheby2) X(pripple_elliptical) X(sripple_elliptical) X(vco_old_value)    \
+                    X(freq_old_value) X(sd_old_value) X(ch_pump_old_value) X(par_pole1_old_value)  \
+                        X(par_Q_old_value) X(par_pole3_old_value) X(par_pole4_old_value)           \
+                            X(par_pole5_old_value) X(par_zero1_old_value) X(par_zero2_old_value)   \
+                                X(par_Q2_old_value) X(alter_k_old_value) X(alter_fp_old_value)     \
+                                    X(alter_fz_old_value) X(alter_qp_old_value) X(LastFile)        \
+                                        X(LastTemplateFile) X(template_data) X(LastPlotFile)
 
 #define LOOP_WINDOW_NUMBER_FIELDS(X) X(pll_order) X(pll_type) X(num_noise_lines)
-
-// A window-state value as a design file holds it: a character row or a
-// double.
-using field_value = std::variant<std::string, double>;
 
 // The window-state record of the design window. The first part is what
 // guihandles finds (one handle per tag), the second the program's fields

@@ -140,6 +140,77 @@ void runtime::set_visible(handle h, const std::string& on_off) {
 void runtime::set_color(handle h, rgb c) {
     modify(h, property::color, [&](graphics_object& o) { o.color = c; });
 }
+namespace {
+
+struct text_property {
+    const char* name;
+    std::string graphics_object::*field;
+    property notice;
+};
+const text_property text_properties[] = {
+    {"String", &graphics_object::string, property::string},
+    {"Enable", &graphics_object::enable, property::enable},
+    {"Name", &graphics_object::name, property::name},
+    {"Visible", &graphics_object::visible, property::visible},
+    {"Tag", &graphics_object::tag, property::label},
+    {"Callback", &graphics_object::callback, property::label},
+    {"Label", &graphics_object::label, property::label},
+    {"NumberTitle", &graphics_object::number_title, property::name},
+    {"IntegerHandle", &graphics_object::integer_handle, property::name},
+    {"HandleVisibility", &graphics_object::handle_visibility, property::name},
+    {"CloseRequestFcn", &graphics_object::close_request_fcn, property::name},
+    {"LineStyle", &graphics_object::line_style, property::line_data},
+    {"Marker", &graphics_object::marker, property::line_data},
+    {"XScale", &graphics_object::x_scale, property::axes_style},
+    {"YScale", &graphics_object::y_scale, property::axes_style},
+};
+
+struct number_property {
+    const char* name;
+    double graphics_object::*field;
+    property notice;
+};
+const number_property number_properties[] = {
+    {"Value", &graphics_object::value, property::value},
+    {"Min", &graphics_object::min, property::value},
+    {"Max", &graphics_object::max, property::value},
+    {"LineWidth", &graphics_object::line_width, property::line_data},
+    {"MarkerSize", &graphics_object::marker_size, property::line_data},
+};
+
+} // namespace
+
+field_value runtime::get_property(handle h, std::string_view name) const {
+    const graphics_object& o = get(h);
+    for (const text_property& p : text_properties)
+        if (name == p.name)
+            return o.*p.field;
+    for (const number_property& p : number_properties)
+        if (name == p.name)
+            return o.*p.field;
+    throw runtime_error("There is no " + std::string(name) + " property here");
+}
+
+void runtime::set_property(handle h, std::string_view name, const field_value& v) {
+    for (const text_property& p : text_properties)
+        if (name == p.name) {
+            if (!std::holds_alternative<std::string>(v))
+                throw runtime_error("Bad value for the property " + std::string(name) +
+                                    ": a text is needed");
+            modify(h, p.notice, [&](graphics_object& o) { o.*p.field = std::get<std::string>(v); });
+            return;
+        }
+    for (const number_property& p : number_properties)
+        if (name == p.name) {
+            if (!std::holds_alternative<double>(v))
+                throw runtime_error("Bad value for the property " + std::string(name) +
+                                    ": a number is needed");
+            modify(h, p.notice, [&](graphics_object& o) { o.*p.field = std::get<double>(v); });
+            return;
+        }
+    throw runtime_error("There is no " + std::string(name) + " property here");
+}
+
 void runtime::set_value_each(const std::vector<handle>& hs, double v) {
     for (handle h : hs)
         set_value(h, v);

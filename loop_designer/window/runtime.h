@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "window/services.h"
+#include "window/value.h"
 
 namespace loop_window {
 
@@ -161,6 +162,13 @@ class runtime {
     void set_color(handle h, rgb c);
     // set(handles, 'Value', 0): each control of the list.
     void set_value_each(const std::vector<handle>& hs, double v);
+
+    // get/set by property name, for the text and number properties
+    // ("String", "Value", "Min", "Max", "Enable", "Name", "Visible",
+    // "LineStyle", "LineWidth", "XScale", ...). A name the runtime does not
+    // know, or a value of the wrong kind, is a runtime_error.
+    field_value get_property(handle h, std::string_view name) const;
+    void set_property(handle h, std::string_view name, const field_value& v);
 
     // --- root
     std::string show_hidden_handles() const { return show_hidden_handles_; }

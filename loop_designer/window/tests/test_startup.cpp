@@ -341,3 +341,23 @@ TEST(EngineSink, ReportsGoThroughTheServices) {
 
 } // namespace
 } // namespace window_test
+
+namespace window_test {
+namespace {
+
+TEST_F(started_program, PropertiesByName) {
+    handle fo = h("fo_value");
+    rt.set_property(fo, "String", std::string("1e6"));
+    rt.set_property(fo, "Enable", std::string("off"));
+    EXPECT_EQ(rt.get_property(fo, "String"), field_value(std::string("1e6")));
+    EXPECT_EQ(ctl("fo_value").enable, "off");
+    rt.set_property(h("vco_toggle"), "Value", 1.0);
+    EXPECT_EQ(rt.get_property(h("vco_toggle"), "Value"), field_value(1.0));
+    EXPECT_EQ(rt.get_property(h("vco_toggle"), "Max"), field_value(1.0));
+    EXPECT_THROW(rt.set_property(fo, "String", 3.0), runtime_error);
+    EXPECT_THROW(rt.set_property(fo, "Value", std::string("1")), runtime_error);
+    EXPECT_THROW(rt.get_property(fo, "Colour"), runtime_error);
+}
+
+} // namespace
+} // namespace window_test

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <variant>
+
+namespace loop_window {
+
+// A value as properties and design files hold it: a character row or a
+// double.
+using field_value = std::variant<std::string, double>;
+
+} // namespace loop_window
