@@ -216,6 +216,12 @@ void append_columns(matrix& row, const matrix& piece) {
     if (row.rows != piece.rows)
         throw eval_failure("Horizontal dimensions mismatch (" + size_text(row) + " vs " +
                            size_text(piece) + ")");
+    if (row.rows == 1) {
+        // The common case, a list: grows in place, so long lists stay linear.
+        row.data.insert(row.data.end(), piece.data.begin(), piece.data.end());
+        row.cols += piece.cols;
+        return;
+    }
     matrix out(row.rows, row.cols + piece.cols);
     for (std::size_t r = 0; r < row.rows; ++r) {
         for (std::size_t c = 0; c < row.cols; ++c)

@@ -150,3 +150,17 @@ TEST(Expression, DeepNestingFailsInsteadOfExhaustingTheStack) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Expression, LongListsEvaluate) {
+    std::string text = "[";
+    for (int i = 0; i < 200000; ++i)
+        text += "1 ";
+    text += "]";
+    auto r = loop_window::evaluate_expression(text);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.value.cols, 200000u);
+}
+
+} // namespace
