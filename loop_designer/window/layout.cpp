@@ -126,18 +126,23 @@ handle build_design_layout(runtime& rt) {
     }
     {
         panel_builder p(rt, fig, "Plot", {2, 0});
-        p.radio("pole_zero_radio", "Poles/zeros", 0, 0, "Closed-loop poles and zeros");
-        p.radio("transfer_radio", "Transfer", 0, 1, "Closed-loop frequency response");
-        p.radio("step_radio", "Step", 0, 2, "Closed-loop step response");
-        p.radio("noise_radio", "Phase noise", 0, 3, "Output phase noise and RMS jitter");
-        p.label("x from", 1, 0);
-        p.entry("xmin_value", "Xmin?", 1, 1, 1, "Lower x limit of this plot kind");
-        p.label("to", 1, 2);
-        p.entry("xmax_value", "Xmax?", 1, 3, 1, "Upper x limit of this plot kind");
-        p.label("y from", 2, 0);
-        p.entry("ymin_value", "Ymin?", 2, 1, 1, "Lower y limit of this plot kind");
+        // The four kinds two by two above the limits they share.
+        const auto kind = [&p](const char* tag, const char* text, int row, int col,
+                               const char* tip) {
+            p.add(control_style::radiobutton, tag, text, {row, col, 1, 2}, tip);
+        };
+        kind("pole_zero_radio", "Poles/zeros", 0, 0, "Closed-loop poles and zeros");
+        kind("transfer_radio", "Transfer function", 0, 2, "Closed-loop frequency response");
+        kind("step_radio", "Step response", 1, 0, "Closed-loop step response");
+        kind("noise_radio", "Phase noise", 1, 2, "Output phase noise and RMS jitter");
+        p.label("x from", 2, 0);
+        p.entry("xmin_value", "Xmin?", 2, 1, 1, "Lower x limit of this plot kind");
         p.label("to", 2, 2);
-        p.entry("ymax_value", "Ymax?", 2, 3, 1, "Upper y limit of this plot kind");
+        p.entry("xmax_value", "Xmax?", 2, 3, 1, "Upper x limit of this plot kind");
+        p.label("y from", 3, 0);
+        p.entry("ymin_value", "Ymin?", 3, 1, 1, "Lower y limit of this plot kind");
+        p.label("to", 3, 2);
+        p.entry("ymax_value", "Ymax?", 3, 3, 1, "Upper y limit of this plot kind");
     }
     {
         panel_builder p(rt, fig, "Noise sources", {0, 1, 2, 1});
