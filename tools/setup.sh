@@ -37,11 +37,17 @@ install_packages
 case "$mode" in
 run)
     build default
-    exec bash tools/run_program.sh
+    if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+        echo "setup: no display is set (DISPLAY); loop_designer needs a desktop session" >&2
+    fi
+    exec bash tools/start_loop_designer.sh
     ;;
 test)
     build default
     ctest --preset default
+    # Everything again under AddressSanitizer and UndefinedBehaviorSanitizer.
+    build asan
+    ctest --preset asan
     # The readers again, instrumented, under libFuzzer for a short while each.
     build fuzz
     ctest --preset fuzz
