@@ -24,3 +24,12 @@ if(VORTAN_FUZZ)
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# Shared libraries are linked with every symbol resolved, so a missing one is
+# found at build time, not when a host loads the library. clang leaves the
+# sanitizer runtime to the executable, so the fuzz build cannot ask for that.
+if(VORTAN_FUZZ)
+  set(VORTAN_NO_UNDEFINED "")
+else()
+  set(VORTAN_NO_UNDEFINED -Wl,--no-undefined)
+endif()

@@ -16,7 +16,7 @@ target_link_options(rawwave_lib PRIVATE
   -Wl,--version-script=${CMAKE_CURRENT_LIST_DIR}/rawwave_lib.map)
 if(NOT VORTAN_FUZZ AND NOT VORTAN_SANITIZE)
   # Instrumented builds leave the sanitizer runtime to the executable.
-  target_link_options(rawwave_lib PRIVATE -Wl,--no-undefined)
+  target_link_options(rawwave_lib PRIVATE ${VORTAN_NO_UNDEFINED})
 endif()
 set_target_properties(rawwave_lib PROPERTIES
   LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/rawwave_lib.map
