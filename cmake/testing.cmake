@@ -12,8 +12,14 @@ function(vortan_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # The discovery script passes properties on unquoted, so a test gets one
+  # label: the suite's own, or "unit".
+  set(label unit)
+  if(ARG_LABELS)
+    list(GET ARG_LABELS 0 label)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "unit;${ARG_LABELS}"
+    PROPERTIES LABELS ${label}
     EXTRA_ARGS --gtest_brief=1)
 endfunction()
 

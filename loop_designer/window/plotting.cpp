@@ -61,16 +61,16 @@ std::vector<handle> draw(runtime& rt, const std::vector<series>& curves, bool lo
         const series& c = curves[i];
         if (c.x.size() != c.y.size())
             throw runtime_error("Vectors must be the same lengths.");
-        line_style_spec spec = parse_line_style(c.style);
+        line_style_spec style = parse_line_style(c.style);
         handle l = rt.create(object_type::line, ax);
         rt.modify(l, property::line_data, [&](graphics_object& o) {
             o.x_data = c.x;
             o.y_data = c.y;
-            o.color = spec.has_colour ? spec.colour : order[i % order.size()];
-            o.marker = spec.marker.empty() ? "none" : spec.marker;
-            o.line_style = !spec.line_style.empty() ? spec.line_style
-                           : spec.marker.empty()    ? "-"
-                                                    : "none";
+            o.color = style.has_colour ? style.colour : order[i % order.size()];
+            o.marker = style.marker.empty() ? "none" : style.marker;
+            o.line_style = !style.line_style.empty() ? style.line_style
+                           : style.marker.empty()    ? "-"
+                                                     : "none";
         });
         lines.push_back(l);
     }
