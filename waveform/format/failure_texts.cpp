@@ -29,6 +29,9 @@ const char* library_text(read_failure what) {
     case read_failure::bad_block_length:
         return "Error using pullwave('%s'):\n  -> block length does not fit a frame (negative, or "
                "more than 2048 values)";
+    case read_failure::short_data_block:
+        return "Error using pullwave('%s'):\n  -> data block of fewer than 2048 values is not the "
+               "last in file";
     case read_failure::bad_signal_count:
         return "Error using pullwave('%s'):\n  -> number of signals in header is not a positive "
                "count";
@@ -81,6 +84,9 @@ const char* extension_text(read_failure what) {
         return "error:  not enough 1 entries!\n";
     case read_failure::bad_block_length:
         return "error in 'load_data_from_file':  block length does not fit a frame\n";
+    case read_failure::short_data_block:
+        return "error in 'load_data_from_file':  data block of fewer than 2048 values is not the "
+               "last\n";
     case read_failure::bad_signal_count:
         return "error in 'load_data_from_file':  number of signals in header is not a positive "
                "count\n";

@@ -216,6 +216,10 @@ int load_frames(reader_host& host, byte_source& source, header_frame* first_head
     int bits = 32;
     std::int64_t data_blocks = 0;
     std::int64_t last_count = 0;
+    // Only the last data block may hold fewer than 2048 values: T is counted
+    // from that rule, and a file of many short or empty blocks would
+    // otherwise cost a whole frame buffer for each 20 bytes it holds.
+    bool after_short_block = false;
     header_frame* header_tail = nullptr;
     data_frame* data_tail = nullptr;
 
@@ -272,6 +276,10 @@ int load_frames(reader_host& host, byte_source& source, header_frame* first_head
                 host.fail(read_failure::no_header);
                 return failed;
             }
+            if (after_short_block) {
+                host.fail(read_failure::short_data_block);
+                return failed;
+            }
             const int item_size = bits == 64 ? 8 : 4;
             // More than a frame holds would either overrun it or, split over
             // frames, shift every later row: such a file is refused.
@@ -297,6 +305,7 @@ int load_frames(reader_host& host, byte_source& source, header_frame* first_head
                                           : fread_float_values(source, frame->fvals, want);
             frame->count = static_cast<int>(read);
             last_count = static_cast<std::int64_t>(read);
+            after_short_block = read < DATA_FRAME_VALUES;
             if (read < want)
                 break;
         } else {
@@ -324,7 +333,9 @@ int load_frames(reader_host& host, byte_source& source, header_frame* first_head
         host.fail(read_failure::bad_signal_count);
         return failed;
     }
-    // T counts from the data blocks only, by the 2048-value rule.
+    // T counts from the data blocks only, by the 2048-value rule, which the
+    // loop has held every block but the last to. A last block of no values
+    // (a writer closing on an empty buffer) leaves T at the full blocks'.
     const std::int64_t total = DATA_FRAME_VALUES * (data_blocks - 1) + last_count;
     const std::int64_t samples = (total - total % signals) / signals;
     if (samples > INT_MAX) {

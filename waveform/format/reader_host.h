@@ -31,6 +31,7 @@ enum class read_failure {
     unsuccessful,
     too_few_type_codes,
     bad_block_length, // negative length, or a data block of more than 2048 values
+    short_data_block, // a data block after one that held fewer than 2048 values
     bad_signal_count, // header positions 0-3 read as zero or less
     too_many_samples, // the sample count does not fit a 32-bit int
     name_too_long,    // a signal name of more than 255 characters

@@ -221,6 +221,108 @@ TEST(frame_reader, file_cut_short_reads_what_is_there) {
     }
 }
 
+// --- data blocks short of a frame ------------------------------------------
+
+// A file of data blocks of the given sizes (values each, 9601) for two
+// signals; a negative size stands for a header block between data blocks.
+bytes blocks_of(const std::vector<int>& sizes) {
+    file_model m;
+    m.names = {"TIME", "v1"};
+    std::size_t total = 0;
+    for (int n : sizes)
+        total += n > 0 ? static_cast<std::size_t>(n) : 0;
+    m.values = testing::ramp(1, total, 1.0);
+    bytes out;
+    testing::append_header_blocks(out, m, testing::header_of(m));
+    std::size_t first = 0;
+    for (int n : sizes) {
+        if (n < 0) {
+            testing::append_block(out, layout::current, 4, 112, "more", 4);
+            continue;
+        }
+        testing::append_data_block(out, m, first, static_cast<std::size_t>(n));
+        first += static_cast<std::size_t>(n);
+    }
+    return out;
+}
+
+struct block_sizes_case {
+    const char* what;
+    std::vector<int> sizes;
+    int samples; // -1: the load fails as a short block before the last
+};
+
+TEST(frame_reader, only_the_last_data_block_may_be_short) {
+    const block_sizes_case cases[] = {
+        {"full blocks, short last", {2048, 2048, 101}, (4096 + 101) / 2},
+        {"header between full and short", {2048, -1, 101}, (2048 + 101) / 2},
+        {"empty block after full ones", {2048, 2048, 0}, 2048},
+        {"one empty block", {0}, 0},
+        {"short then full", {100, 2048}, -1},
+        {"short in the middle", {2048, 100, 5}, -1},
+        {"empty after short", {2048, 100, 0}, -1},
+        {"empty then empty", {0, 0}, -1},
+        {"empty in the middle", {2048, 0, 2048}, -1},
+        {"header between short and more", {100, -1, 5}, -1},
+    };
+    for (const block_sizes_case& c : cases) {
+        bytes file = blocks_of(c.sizes);
+        library_run lib = run_library(file);
+        recording_extension_host ext;
+        outcome e = run(ext, file);
+        if (c.samples >= 0) {
+            EXPECT_EQ(lib.result.load, 0) << c.what << ": " << lib.message;
+            EXPECT_EQ(lib.result.num_samples, c.samples) << c.what;
+            // Every value written is held, and T counts them all.
+            std::size_t written = 0;
+            for (int n : c.sizes)
+                written += n > 0 ? static_cast<std::size_t>(n) : 0;
+            EXPECT_EQ(lib.result.values.size(), written) << c.what;
+            EXPECT_EQ(e.load, 0) << c.what;
+            EXPECT_EQ(ext.printed, "") << c.what;
+        } else {
+            EXPECT_EQ(lib.result.load, 1) << c.what;
+            EXPECT_EQ(lib.message, library_message(read_failure::short_data_block)) << c.what;
+            EXPECT_EQ(e.load, -1) << c.what;
+            EXPECT_EQ(ext.printed, extension_text(read_failure::short_data_block)) << c.what;
+        }
+    }
+}
+
+TEST(frame_reader, short_block_rule_holds_for_64_bit_and_old_layout_files) {
+    for (layout order : {layout::current, layout::old}) {
+        file_model m;
+        m.bits = 64;
+        m.order = order;
+        m.values = testing::ramp(1400, 3); // 4200 values
+        m.values_per_block = 2047;
+        library_run r = run_library(testing::write_file(m));
+        EXPECT_EQ(r.result.load, 1);
+        EXPECT_EQ(r.message, library_message(read_failure::short_data_block));
+        m.values_per_block = 2048;
+        r = run_library(testing::write_file(m));
+        EXPECT_EQ(r.result.load, 0) << r.message;
+        EXPECT_EQ(r.result.num_samples, 1400);
+    }
+}
+
+TEST(frame_reader, many_empty_data_blocks_are_refused_before_they_cost_memory) {
+    // 20 bytes a block on disk, a frame and a 2048-value buffer each in
+    // memory: the load must stop at the second block, not at the file's end.
+    file_model m;
+    bytes file;
+    testing::append_header_blocks(file, m, testing::header_of(m));
+    for (int i = 0; i < 10000; ++i)
+        testing::append_block(file, layout::current, 4, 128, nullptr, 0);
+    char error[error_text_size];
+    write_null(error);
+    counting_library_host host(path, error);
+    outcome r = run(host, file);
+    EXPECT_EQ(r.load, 1);
+    EXPECT_EQ(std::string(error), library_message(read_failure::short_data_block));
+    EXPECT_LT(host.allocations(), 20);
+}
+
 // --- failures -------------------------------------------------------------
 
 bytes header_only(const file_model& m) {
@@ -280,6 +382,8 @@ std::vector<failure_case> failure_cases() {
         testing::append_block(f, layout::current, 4, 128, x.data(), x.size() * 4);
         cases.push_back({"data block of 2049 values", f, read_failure::bad_block_length});
     }
+    cases.push_back({"short data block before the last", blocks_of({2048, 7, 2}),
+                     read_failure::short_data_block});
     {
         bytes f = header_only(m);
         float x = 1;
@@ -389,6 +493,12 @@ TEST(frame_reader, exact_library_texts_of_the_failure_table) {
     EXPECT_EQ(library_message(read_failure::no_memory_int_buffer),
               "Error using pullwave('/data/run.tr0'):\n  -> in 'fread_int_values':  calloc call "
               "failed\n   ->  not enough memory to read file");
+    EXPECT_EQ(library_message(read_failure::short_data_block),
+              "Error using pullwave('/data/run.tr0'):\n  -> data block of fewer than 2048 values "
+              "is not the last in file");
+    EXPECT_STREQ(extension_text(read_failure::short_data_block),
+                 "error in 'load_data_from_file':  data block of fewer than 2048 values is not "
+                 "the last\n");
 }
 
 TEST(frame_reader, a_valid_name_of_255_characters_is_kept) {

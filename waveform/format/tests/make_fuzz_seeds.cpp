@@ -34,8 +34,15 @@ int main(int argc, char** argv) {
     file_model m;
     m.names = {"TIME", "x.out", "v2"};
     m.values = ramp(5, 3);
-    m.values_per_block = 8; // several data blocks in a small file
     put(dir, "current_9601", write_file(m));
+
+    // Several data blocks: every one but the last holds 2048 values.
+    file_model blocks = m;
+    blocks.values = ramp(700, 3);
+    put(dir, "two_blocks", write_file(blocks));
+    blocks.values_per_block = 8;
+    blocks.values = ramp(5, 3);
+    put(dir, "short_block_not_last", write_file(blocks));
 
     file_model old = m;
     old.order = layout::old;

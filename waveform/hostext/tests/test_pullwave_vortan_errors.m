@@ -142,20 +142,29 @@ write_blocks ([path254(1:end-1), "zq"], block_file_blocks (names, values, 9602))
 check_failure ([path254(1:end-1), "zq"], "", "pullwave_vortan: Error:  file can't be opened", ...
                "path cut to 254");
 
-% A data block short of 2048 values before the last one: the counts promise
-% more values than the frames hold. The names come back, the data stay empty.
+% A data block short of 2048 values before the last one: the value count
+% rests on every block but the last being full, so the load is refused.
 values = randn (3000, 2);
 blocks = block_file_blocks (names, values, 9602);
 blocks(2).payload = blocks(2).payload(1:800);
 blocks(2).trailer = 800;
-path = fullfile (dir, "short_frame.tr0");
+write_blocks (fullfile (dir, "short_frame.tr0"), blocks);
+check_failure (fullfile (dir, "short_frame.tr0"), ...
+               "error in 'load_data_from_file':  data block of fewer than 2048 values is not the last\n", ...
+               not_read, "short block before the last");
+% ... while an empty block after full ones, as a writer closing on an empty
+% buffer leaves it, still loads every row.
+values = randn (2048, 2);
+blocks = block_file_blocks (names, values, 9602);
+blocks(end+1) = blocks(end);
+blocks(end).payload = uint8 ([]);
+blocks(end).trailer = 0;
+path = fullfile (dir, "empty_last.tr0");
 write_blocks (path, blocks);
 [printed, message, x] = capture_call (@() pullwave_vortan (path));
+assert (printed, "");
 assert (message, "");
-assert (printed, "error: data frame too short!\n");
-assert (size (x), [2 1]);
-assert ({x.name}, names);
-assert (isempty (x(1).data) && isempty (x(2).data));
+assert ([x.data], values);
 
 % After all these failures the extension still loads a good file.
 x = pullwave_vortan (good);

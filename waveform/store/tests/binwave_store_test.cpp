@@ -190,28 +190,29 @@ TEST_F(binwave_store, unknown_and_repeated_names) {
     EXPECT_EQ(evalsig(&record, long_name.c_str(), out.data(), error), 1);
 }
 
-TEST_F(binwave_store, values_that_end_early_make_the_fetch_fail) {
-    // A short middle block breaks the 2048-value rule, so the counted total
-    // is more than the file holds: the rows that exist are copied, then the
-    // fetch fails. The same happens with all blocks full but the count faked.
+TEST_F(binwave_store, a_short_block_before_the_last_fails_the_load_and_empties_the_store) {
+    // A short middle block breaks the 2048-value rule the counted total rests
+    // on, so the load refuses the file rather than promise rows it lacks; the
+    // file loaded before it is gone, as after any failed load.
     file_model m;
     m.names = {"TIME", "v1"};
     m.values = testing::ramp(2100, 2, 1.0);
+    sig_file_info good{};
+    ASSERT_EQ(load("good.tr0", testing::write_file(m), good), 0) << error;
     bytes file;
     testing::append_header_blocks(file, m, testing::header_of(m));
     testing::append_data_block(file, m, 0, 2048);
     testing::append_data_block(file, m, 2048, 100);
     testing::append_data_block(file, m, 2148, 2048);
     sig_file_info record{};
-    ASSERT_EQ(load("short.tr0", file, record), 0) << error;
-    ASSERT_EQ(record.num_samples, (2048 * 2 + 2048) / 2);
-    std::vector<double> out(static_cast<std::size_t>(record.num_samples), -1);
-    EXPECT_EQ(evalsig(&record, "v1", out.data(), error), 1);
-    EXPECT_STREQ(error, "error using evalsig('v1'): data frame too short!\n");
-    const std::size_t held = (2048 + 100 + 2048) / 2;
-    for (std::size_t row = 0; row < held; ++row)
-        ASSERT_EQ(out[row], m.values[row * 2 + 1]) << row;
-    EXPECT_EQ(out[held], -1);
+    ASSERT_EQ(load("short.tr0", file, record), 1);
+    EXPECT_EQ(std::string(error), "Error using pullwave('" + std::string(record.filename) +
+                                      "'):\n  -> data block of fewer than 2048 values is not the "
+                                      "last in file");
+    std::vector<double> out(2100);
+    EXPECT_EQ(evalsig(&good, "v1", out.data(), error), 1);
+    EXPECT_STREQ(
+        error, "Error using evalsig('v1'):\n  -> need to first run pullwave before using evalsig");
 }
 
 TEST_F(binwave_store, after_initialize_and_before_any_load_calls_ask_for_pullwave) {
