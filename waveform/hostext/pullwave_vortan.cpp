@@ -61,7 +61,8 @@ void spread(const T* values, std::size_t count, std::size_t num_sigs, double* co
 
 // De-interleaves the value stream in one pass over the data frames, writing
 // every signal's column at once. False when the frames hold fewer values than
-// the counts promised (a data block short of 2048 values before the last).
+// the counts promised; the reader refuses the files that would do that (a
+// short data block before the last), so this only guards the copy.
 bool deinterleave(const data_frame* frame, std::size_t num_sigs, std::size_t num_samples,
                   double* const* columns) {
     std::size_t left = num_sigs * num_samples;
