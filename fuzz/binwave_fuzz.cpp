@@ -1,6 +1,7 @@
 // binwave_lib's load from memory, then everything a host can do with what it
 // loaded: list every name and fetch every signal. The same bytes then go
-// through the extension build of the reader (its messages, its renaming).
+// through the extension build of the reader (its messages, its renaming),
+// with the current reader and with the older one.
 #include "binwave_lib.h"
 #include "binwave_store.h"
 #include "extension_build.h"
@@ -16,6 +17,9 @@ namespace {
 using namespace vortan::waveform;
 
 class quiet_extension_host final : public extension_host {
+  public:
+    explicit quiet_extension_host(bool older_reader) : extension_host(older_reader) {}
+
   protected:
     void* host_calloc(std::size_t count, std::size_t size) override {
         return std::calloc(count, size);
@@ -43,8 +47,8 @@ void through_the_store(const std::uint8_t* data, std::size_t size) {
     initialize();
 }
 
-void through_the_extension_build(const std::uint8_t* data, std::size_t size) {
-    quiet_extension_host host;
+void through_the_extension_build(const std::uint8_t* data, std::size_t size, bool older_reader) {
+    quiet_extension_host host(older_reader);
     header_frame* header = init_header_frame(host);
     data_frame* frames = init_data_frame(host);
     name_list* names = init_name_list(host);
@@ -61,6 +65,7 @@ void through_the_extension_build(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     through_the_store(data, size);
-    through_the_extension_build(data, size);
+    through_the_extension_build(data, size, false);
+    through_the_extension_build(data, size, true);
     return 0;
 }

@@ -20,8 +20,10 @@ class extension_host : public reader_host {
     void console(std::string_view text) override;
     bool dots_to_underscores() const override { return true; }
     int failure_result() const override { return -1; }
+    bool older_reader() const override { return older_reader_; }
 
   protected:
+    explicit extension_host(bool older_reader = false) : older_reader_(older_reader) {}
     ~extension_host() = default;
 
     // Zero-filled host memory, or nullptr.
@@ -32,6 +34,9 @@ class extension_host : public reader_host {
     // Raises a host error with `text`. The host ends the call there; should
     // it return, the reader still fails the operation.
     virtual void host_raise(const char* text) = 0;
+
+  private:
+    bool older_reader_;
 };
 
 } // namespace vortan::waveform

@@ -173,43 +173,61 @@ std::size_t fread_double_values(byte_source& source, double* values, std::size_t
     return source.read(values, count * sizeof(double)) / sizeof(double);
 }
 
-int load_frames(reader_host& host, byte_source& source, header_frame* first_header,
-                data_frame* first_data, int* num_sigs, int* num_samples) {
-    const int failed = host.failure_result();
-    int word[4];
+namespace {
 
-    // The first word is the item size, 4 or 8; its byte order is the layout's.
+// The first word is the item size, 4 or 8; its byte order is the layout's.
+// Sets VORTAN_OLD_FILE_FLAG and leaves the source at its start; false (the
+// failure reported) when the word is missing or fits neither layout.
+bool find_layout(reader_host& host, byte_source& source) {
+    int word = 0;
     VORTAN_OLD_FILE_FLAG = 0;
-    int got = fread_int_values(host, source, word, 4);
+    int got = fread_int_values(host, source, &word, 4);
     if (got < 0)
-        return failed;
+        return false;
     if (got < 4) {
         host.fail(read_failure::empty);
-        return failed;
+        return false;
     }
-    if (word[0] != 4 && word[0] != 8) {
+    if (word != 4 && word != 8) {
         VORTAN_OLD_FILE_FLAG = 1;
         host.note_old_layout();
         if (!source.rewind()) {
             host.fail(read_failure::read_error);
-            return failed;
+            return false;
         }
-        got = fread_int_values(host, source, word, 4);
+        got = fread_int_values(host, source, &word, 4);
         if (got < 0)
-            return failed;
+            return false;
         if (got < 4) {
             host.fail(read_failure::read_error);
-            return failed;
+            return false;
         }
-        if (word[0] != 4 && word[0] != 8) {
+        if (word != 4 && word != 8) {
             host.fail(read_failure::corrupted);
-            return failed;
+            return false;
         }
     }
     if (!source.rewind()) {
         host.fail(read_failure::read_error);
-        return failed;
+        return false;
     }
+    return true;
+}
+
+} // namespace
+
+int load_frames(reader_host& host, byte_source& source, header_frame* first_header,
+                data_frame* first_data, int* num_sigs, int* num_samples) {
+    const int failed = host.failure_result();
+    int word[4];
+    int got = 0;
+
+    // The older reader knows only the old layout and never looks at the
+    // first word.
+    if (host.older_reader())
+        VORTAN_OLD_FILE_FLAG = 1;
+    else if (!find_layout(host, source))
+        return failed;
 
     bool header_found = false;
     bool data_found = false;

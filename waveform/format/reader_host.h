@@ -67,6 +67,12 @@ class reader_host {
     // Result of a failed operation: 1 in the library, -1 in the extension.
     virtual int failure_result() const = 0;
 
+    // The older reader that some builds still carry: every block word is
+    // read big-endian (the old layout) and the file's first word is not
+    // looked at, so there is no old-layout notice and no empty, read error or
+    // corrupted failure; a current-layout file then fails on its block type.
+    virtual bool older_reader() const { return false; }
+
   protected:
     ~reader_host() = default;
 };

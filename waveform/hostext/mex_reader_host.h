@@ -11,7 +11,9 @@ namespace vortan::hostext {
 
 class mex_reader_host final : public waveform::extension_host {
   public:
-    mex_reader_host() = default;
+    // `older_reader`: the older reader of the Octave build for 32-bit Windows
+    // (old-layout block words only, no first-word check).
+    explicit mex_reader_host(bool older_reader = false) : extension_host(older_reader) {}
     ~mex_reader_host() = default;
 
   protected:

@@ -8,6 +8,7 @@
 #include "host_array.h"
 #include "mex.h"
 #include "mex_reader_host.h"
+#include "pullwave_vortan_form.h"
 
 #include <cstddef>
 
@@ -93,7 +94,7 @@ void fail_call(chains& file, const char* message) {
 } // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    mex_reader_host host;
+    mex_reader_host host(pullwave_vortan_older_reader);
     chains file{host};
     file.data = init_data_frame(host);
     file.headers = init_header_frame(host);

@@ -551,6 +551,79 @@ TEST(frame_reader_extension, unopenable_file_raises_the_host_error) {
     free_data_frames(host, d);
 }
 
+// --- the older reader --------------------------------------------------------
+
+struct older_case {
+    const char* what;
+    bytes file;
+    const char* printed; // nullptr: the file loads, silently
+};
+
+std::vector<older_case> older_cases() {
+    file_model old;
+    old.order = layout::old;
+    old.names = {"TIME", "x.out", "v2"};
+    old.values = testing::ramp(900, 3); // two data blocks
+    file_model current = old;
+    current.order = layout::current;
+    file_model wide = old;
+    wide.bits = 64;
+    // The first word is never looked at: an old-layout file whose first item
+    // size is neither 4 nor 8 still loads.
+    bytes odd_item = testing::write_file(old);
+    odd_item[3] = 5;
+    const char* bad_type = "Error:  unrecognized data type segment\n";
+    const char* unsuccessful = "Error:  attempt to read file was unsuccessful\n";
+    return {
+        {"old layout, 9601", testing::write_file(old), nullptr},
+        {"old layout, 9602", testing::write_file(wide), nullptr},
+        {"old layout, first item size 5", odd_item, nullptr},
+        {"current layout", testing::write_file(current), bad_type},
+        {"empty file", {}, unsuccessful},
+        {"three bytes", {0, 0, 0}, unsuccessful},
+        {"first word 5", {5, 0, 0, 0, 0, 0, 0, 0}, unsuccessful},
+    };
+}
+
+TEST(frame_reader_older, reads_old_layout_only_and_never_checks_the_first_word) {
+    for (const older_case& c : older_cases()) {
+        recording_extension_host host(-1, true);
+        outcome r = run(host, c.file);
+        EXPECT_EQ(r.old_flag, 1) << c.what;
+        EXPECT_EQ(host.raised, "") << c.what;
+        if (c.printed == nullptr) {
+            ASSERT_EQ(r.load, 0) << c.what << ": " << host.printed;
+            EXPECT_EQ(host.printed, "") << c.what; // no old-layout notice
+            EXPECT_EQ(r.names, 0) << c.what;
+            EXPECT_EQ(r.signal_names, (std::vector<std::string>{"TIME", "x_out", "v2"})) << c.what;
+            EXPECT_EQ(r.num_samples, 900) << c.what;
+            ASSERT_EQ(r.values.size(), 2700u) << c.what;
+            EXPECT_EQ(r.values[2699], testing::ramp(900, 3)[2699]) << c.what;
+        } else {
+            EXPECT_EQ(r.load, -1) << c.what;
+            EXPECT_EQ(host.printed, c.printed) << c.what;
+        }
+    }
+}
+
+TEST(frame_reader_older, other_failures_and_the_default_are_unchanged) {
+    // The default of the seam is the current reader.
+    recording_extension_host current;
+    EXPECT_FALSE(current.older_reader());
+    EXPECT_FALSE(library_host().older_reader());
+    // The same text for a failure past the first word, read in old layout.
+    file_model m;
+    m.order = layout::old;
+    m.values = testing::ramp(4, 3);
+    bytes file;
+    testing::append_header_blocks(file, m, testing::header_of(m));
+    float x[3] = {1, 2, 3};
+    testing::append_block(file, layout::old, 4, 128, x, 12, {}, 16);
+    recording_extension_host older(-1, true);
+    EXPECT_EQ(run(older, file).load, -1);
+    EXPECT_EQ(older.printed, extension_text(read_failure::trailer));
+}
+
 // --- memory that runs out ---------------------------------------------------
 
 TEST(frame_reader, each_allocation_failure_is_reported_in_both_builds) {

@@ -1,6 +1,7 @@
 // Hosts for reader tests: the library build with an allocator that can be
-// made to fail at the k-th allocation, and an extension build whose console
-// and host error are recorded, standing in for the host's own primitives.
+// made to fail at the k-th allocation, and an extension build (current or
+// older reader) whose console and host error are recorded, standing in for
+// the host's own primitives.
 #pragma once
 
 #include "extension_build.h"
@@ -30,7 +31,8 @@ class counting_library_host : public library_host {
 
 class recording_extension_host final : public extension_host {
   public:
-    explicit recording_extension_host(int fail_at = -1) : fail_at_(fail_at) {}
+    explicit recording_extension_host(int fail_at = -1, bool older_reader = false)
+        : extension_host(older_reader), fail_at_(fail_at) {}
     std::string printed;
     std::string raised;
 

@@ -17,11 +17,7 @@ end
 
 % This build, under the name the users call.
 dir = test_dir ("pullwave_older_reader");
-mex_dir = fullfile (dir, "mex");
-mkdir (mex_dir);
-copyfile (getenv ("PULLWAVE_OLDER_MEX"), fullfile (mex_dir, "pullwave.mex"));
-addpath (mex_dir);
-assert (strcmp (which ("pullwave"), fullfile (mex_dir, "pullwave.mex")), "older build not first");
+use_build_as (getenv ("PULLWAVE_OLDER_MEX"), "pullwave", dir);
 capture_call (@() pullwave (fullfile (dir, "none")));  % the banner comes with the first call only
 
 tran_types = {"1", "1", "8"};

@@ -1,0 +1,3 @@
+#include "pullwave_vortan_form.h"
+
+const bool pullwave_vortan_older_reader = false;
