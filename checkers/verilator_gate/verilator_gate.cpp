@@ -13,12 +13,14 @@ int main(int argc, char** argv) {
     const char* lib = argv[3];
     if (std::FILE* f = std::fopen(makefile, "r")) {
         std::fclose(f);
-        std::printf("\n--- Note: Vortan is OK with Verilator result on module '%s' (lib '%s') ---\n",
-                    module_name, lib);
+        std::printf(
+            "\n--- Note: Vortan is OK with Verilator result on module '%s' (lib '%s') ---\n",
+            module_name, lib);
         return 0;
     }
     std::printf("\n***** Error: Verilator unsuccessful on module '%s' (lib '%s') *****\n",
                 module_name, lib);
-    std::puts("***** --> please fix Verilog code of this module to address errors listed above *****");
+    std::puts(
+        "***** --> please fix Verilog code of this module to address errors listed above *****");
     return 1;
 }
