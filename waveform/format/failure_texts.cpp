@@ -32,6 +32,9 @@ const char* library_text(read_failure what) {
     case read_failure::short_data_block:
         return "Error using pullwave('%s'):\n  -> data block of fewer than 2048 values is not the "
                "last in file";
+    case read_failure::many_short_header_blocks:
+        return "Error using pullwave('%s'):\n  -> too many short header blocks in file (more than "
+               "64 of fewer than 1024 bytes)";
     case read_failure::bad_signal_count:
         return "Error using pullwave('%s'):\n  -> number of signals in header is not a positive "
                "count";
@@ -87,6 +90,8 @@ const char* extension_text(read_failure what) {
     case read_failure::short_data_block:
         return "error in 'load_data_from_file':  data block of fewer than 2048 values is not the "
                "last\n";
+    case read_failure::many_short_header_blocks:
+        return "error in 'load_data_from_file':  too many short header blocks\n";
     case read_failure::bad_signal_count:
         return "error in 'load_data_from_file':  number of signals in header is not a positive "
                "count\n";

@@ -21,6 +21,14 @@ namespace {
 
 constexpr std::size_t type_list_start = 264;
 
+// Every header block costs a whole frame however little text it holds, so a
+// file of many tiny header blocks would take some 400 times its size in
+// memory. A writer fills its blocks or splits its text a few times; a file
+// with more than this many blocks under an eighth of a frame is refused,
+// which keeps the frames within a fixed allowance plus eight times the file.
+constexpr int short_header_block_size = HEADER_FRAME_TEXT_SIZE / 8;
+constexpr int most_short_header_blocks = 64;
+
 std::int32_t decode_int(const unsigned char* bytes, bool big_endian) {
     std::uint32_t u = big_endian
                           ? (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
@@ -238,6 +246,7 @@ int load_frames(reader_host& host, byte_source& source, header_frame* first_head
     // from that rule, and a file of many short or empty blocks would
     // otherwise cost a whole frame buffer for each 20 bytes it holds.
     bool after_short_block = false;
+    int short_header_blocks = 0;
     header_frame* header_tail = nullptr;
     data_frame* data_tail = nullptr;
 
@@ -253,6 +262,11 @@ int load_frames(reader_host& host, byte_source& source, header_frame* first_head
         if (type == header_block_type) {
             if (length < 0) {
                 host.fail(read_failure::bad_block_length);
+                return failed;
+            }
+            if (length < short_header_block_size &&
+                ++short_header_blocks > most_short_header_blocks) {
+                host.fail(read_failure::many_short_header_blocks);
                 return failed;
             }
             // A block longer than a frame continues in further frames, so the

@@ -30,11 +30,12 @@ enum class read_failure {
     trailer,
     unsuccessful,
     too_few_type_codes,
-    bad_block_length, // negative length, or a data block of more than 2048 values
-    short_data_block, // a data block after one that held fewer than 2048 values
-    bad_signal_count, // header positions 0-3 read as zero or less
-    too_many_samples, // the sample count does not fit a 32-bit int
-    name_too_long,    // a signal name of more than 255 characters
+    bad_block_length,         // negative length, or a data block of more than 2048 values
+    short_data_block,         // a data block after one that held fewer than 2048 values
+    many_short_header_blocks, // more than 64 header blocks of fewer than 1024 bytes
+    bad_signal_count,         // header positions 0-3 read as zero or less
+    too_many_samples,         // the sample count does not fit a 32-bit int
+    name_too_long,            // a signal name of more than 255 characters
     no_memory_header_frame,
     no_memory_data_frame,
     no_memory_data_buffer,

@@ -323,6 +323,123 @@ TEST(frame_reader, many_empty_data_blocks_are_refused_before_they_cost_memory) {
     EXPECT_LT(host.allocations(), 20);
 }
 
+// --- header blocks short of a frame ----------------------------------------
+
+const std::vector<std::string> crossing_names = {"TIME", "a_name_that_crosses_blocks"};
+// The first header block ends after the type list's separator, at 268.
+constexpr std::size_t first_header_block = 268;
+
+// A two-signal file whose first header block holds positions 0-267, followed
+// by `empty` empty header blocks, the rest of the text in blocks of `size`
+// bytes, the data, and `late` four-byte header blocks.
+bytes header_in_blocks(std::size_t size, int empty, std::size_t late) {
+    file_model m;
+    m.names = crossing_names;
+    m.values = testing::ramp(3, 2);
+    std::string text = testing::header_of(m);
+    bytes out;
+    testing::append_block(out, layout::current, 4, 112, text.data(), first_header_block);
+    for (int i = 0; i < empty; ++i)
+        testing::append_block(out, layout::current, 4, 112, nullptr, 0);
+    for (std::size_t start = first_header_block; start < text.size(); start += size) {
+        std::size_t n = std::min(size, text.size() - start);
+        testing::append_block(out, layout::current, 4, 112, text.data() + start, n);
+    }
+    testing::append_data_block(out, m, 0, m.values.size());
+    for (std::size_t i = 0; i < late; ++i)
+        testing::append_block(out, layout::current, 4, 112, "more", 4);
+    return out;
+}
+
+struct header_blocks_case {
+    const char* what;
+    bytes file;
+    bool loads;
+};
+
+TEST(frame_reader, at_most_64_header_blocks_may_be_short) {
+    // The text after the first block, which one-byte blocks cut into as
+    // many blocks as it has bytes, the long name into one per character.
+    const std::size_t rest = testing::header_text(crossing_names).size() - first_header_block;
+    ASSERT_EQ(rest, 42u);
+    const header_blocks_case cases[] = {
+        {"two blocks, 62 empty ones between", header_in_blocks(rest, 62, 0), true},
+        {"two blocks, 63 empty ones between", header_in_blocks(rest, 63, 0), false},
+        {"one-byte blocks and late ones, 64 in all", header_in_blocks(1, 0, 63 - rest), true},
+        {"one-byte blocks and late ones, 65 in all", header_in_blocks(1, 0, 64 - rest), false},
+    };
+    for (const header_blocks_case& c : cases) {
+        library_run lib = run_library(c.file);
+        recording_extension_host ext;
+        outcome e = run(ext, c.file);
+        if (c.loads) {
+            ASSERT_EQ(lib.result.load, 0) << c.what << ": " << lib.message;
+            ASSERT_EQ(lib.result.names, 0) << c.what << ": " << lib.message;
+            EXPECT_EQ(lib.result.signal_names, crossing_names) << c.what;
+            EXPECT_EQ(lib.result.header.substr(0, first_header_block + rest),
+                      testing::header_text(crossing_names))
+                << c.what;
+            EXPECT_EQ(lib.result.num_samples, 3) << c.what;
+            EXPECT_EQ(e.load, 0) << c.what;
+            EXPECT_EQ(ext.printed, "") << c.what;
+        } else {
+            EXPECT_EQ(lib.result.load, 1) << c.what;
+            EXPECT_EQ(lib.message, library_message(read_failure::many_short_header_blocks))
+                << c.what;
+            EXPECT_EQ(e.load, -1) << c.what;
+            EXPECT_EQ(ext.printed, extension_text(read_failure::many_short_header_blocks))
+                << c.what;
+        }
+    }
+}
+
+TEST(frame_reader, header_blocks_of_an_eighth_of_a_frame_are_not_counted_as_short) {
+    // A header of about 100 KB written in blocks of 1024 bytes, some 100 of
+    // them, loads with its text whole; one byte less a block and every block
+    // but the last is short.
+    file_model m;
+    m.names = {"TIME"};
+    for (int i = 0; i < 5000; ++i)
+        m.names.push_back("x_block_" + std::to_string(i) + ".out");
+    m.values = testing::ramp(2, m.names.size());
+    const std::string text = testing::header_of(m);
+    for (std::size_t size : {1024u, 1023u}) {
+        m.header_cuts.clear();
+        for (std::size_t cut = size; cut < text.size(); cut += size)
+            m.header_cuts.push_back(cut);
+        ASSERT_GT(m.header_cuts.size(), 90u);
+        library_run r = run_library(testing::write_file(m));
+        if (size == 1023) {
+            EXPECT_EQ(r.result.load, 1);
+            EXPECT_EQ(r.message, library_message(read_failure::many_short_header_blocks));
+            continue;
+        }
+        ASSERT_EQ(r.result.load, 0) << r.message;
+        ASSERT_EQ(r.result.names, 0) << r.message;
+        EXPECT_EQ(r.result.header, text);
+        EXPECT_EQ(r.result.signal_names, m.names);
+        EXPECT_EQ(r.result.num_samples, 2);
+    }
+}
+
+TEST(frame_reader, many_empty_header_blocks_are_refused_before_they_cost_memory) {
+    // 16 bytes a block on disk, an 8 KB frame each in memory: the load must
+    // stop at the 65th short block, not at the file's end, having made no
+    // more than the 64 frames the first 64 blocks take.
+    file_model m;
+    bytes file;
+    testing::append_header_blocks(file, m, testing::header_of(m));
+    for (int i = 0; i < 10000; ++i)
+        testing::append_block(file, layout::current, 4, 112, nullptr, 0);
+    char error[error_text_size];
+    write_null(error);
+    counting_library_host host(path, error);
+    outcome r = run(host, file);
+    EXPECT_EQ(r.load, 1);
+    EXPECT_EQ(std::string(error), library_message(read_failure::many_short_header_blocks));
+    EXPECT_LT(host.bytes_allocated(), 65 * sizeof(header_frame));
+}
+
 // --- failures -------------------------------------------------------------
 
 bytes header_only(const file_model& m) {
@@ -384,6 +501,8 @@ std::vector<failure_case> failure_cases() {
     }
     cases.push_back({"short data block before the last", blocks_of({2048, 7, 2}),
                      read_failure::short_data_block});
+    cases.push_back({"65 short header blocks", header_in_blocks(42, 63, 0),
+                     read_failure::many_short_header_blocks});
     {
         bytes f = header_only(m);
         float x = 1;
@@ -499,6 +618,11 @@ TEST(frame_reader, exact_library_texts_of_the_failure_table) {
     EXPECT_STREQ(extension_text(read_failure::short_data_block),
                  "error in 'load_data_from_file':  data block of fewer than 2048 values is not "
                  "the last\n");
+    EXPECT_EQ(library_message(read_failure::many_short_header_blocks),
+              "Error using pullwave('/data/run.tr0'):\n  -> too many short header blocks in file "
+              "(more than 64 of fewer than 1024 bytes)");
+    EXPECT_STREQ(extension_text(read_failure::many_short_header_blocks),
+                 "error in 'load_data_from_file':  too many short header blocks\n");
 }
 
 TEST(frame_reader, a_valid_name_of_255_characters_is_kept) {

@@ -72,6 +72,13 @@ int main(int argc, char** argv) {
     append_block(late, layout::current, 4, 112, "more", 4);
     put(dir, "header_after_data", late);
 
+    // At most 64 header blocks of fewer than 1024 bytes: the 65th is refused.
+    bytes many_short;
+    append_header_blocks(many_short, m, header_text(m.names));
+    for (int i = 0; i < 64; ++i)
+        append_block(many_short, layout::current, 4, 112, nullptr, 0);
+    put(dir, "many_short_header_blocks", many_short);
+
     file_model version = m;
     version.header_override = header_text(m.names, "9600");
     put(dir, "version_9600", write_file(version));

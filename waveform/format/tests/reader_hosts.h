@@ -20,13 +20,17 @@ class counting_library_host : public library_host {
     void* allocate(std::size_t count, std::size_t size) override {
         if (allocations_++ == fail_at_)
             return nullptr;
+        bytes_ += count * size;
         return library_host::allocate(count, size);
     }
     int allocations() const { return allocations_; }
+    // Bytes asked for over the host's life, freed or not.
+    std::size_t bytes_allocated() const { return bytes_; }
 
   private:
     int fail_at_;
     int allocations_ = 0;
+    std::size_t bytes_ = 0;
 };
 
 class recording_extension_host final : public extension_host {
