@@ -4,11 +4,6 @@
 % the reader; they are exact.
 1;
 
-function check_signal (x, i, name, data, what)
-  pullwave_check (x(i).name, name, sprintf ("%s: name of element %d", what, i));
-  pullwave_check (x(i).data, data, sprintf ("%s: data of %s", what, name));
-end
-
 fixtures = getenv ("HSPICE_FIXTURES");
 if (! exist (fullfile (fixtures, "test_9601.tr0"), "file"))
   printf ("no HSPICE fixtures in '%s': skipped\n", fixtures);
@@ -46,8 +41,8 @@ pullwave_check (x(5).data(41), complex (-0.000999746727757156, -1.59114642883650
 % DC sweep of a resistor.
 [printed, message, x] = capture_call (@() pullwave (fullfile (fixtures, "test_9601.sw0")));
 pullwave_check (printed, "", "DC: console");
-check_signal (x, 1, "r1", (1000:1000:10000)', "DC");
-check_signal (x, 3, "v_vo", zeros (10, 1), "DC");
+pullwave_check_signal (x, 1, "r1", (1000:1000:10000)', "DC");
+pullwave_check_signal (x, 3, "v_vo", zeros (10, 1), "DC");
 
 % Post format 2001 is refused.
 [printed, message, x] = capture_call (@() pullwave (fullfile (fixtures, "test_2001.tr0")));
@@ -72,9 +67,9 @@ for old_layout = [false, true]
   pullwave_check (message, "", [what, ": host error"]);
   pullwave_check (printed, "error in hs_validate_column: EOF reading block1 header\n", ...
                   [what, ": console"]);
-  check_signal (x, 1, "TIME", values(:, 1), what);
-  check_signal (x, 2, "x_out", values(:, 2), what);
-  check_signal (x, 3, "y_1_", values(:, 3), what);
+  pullwave_check_signal (x, 1, "TIME", values(:, 1), what);
+  pullwave_check_signal (x, 2, "x_out", values(:, 2), what);
+  pullwave_check_signal (x, 3, "y_1_", values(:, 3), what);
 end
 
 % The suite's 64-bit output is pullwave_vortan's.

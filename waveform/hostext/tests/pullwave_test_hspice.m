@@ -3,23 +3,6 @@
 % console line. Values are exact in 32-bit floats, so comparisons are exact.
 1;
 
-function x = load_quietly (path, what)
-  [printed, message, x] = capture_call (@() pullwave (path));
-  pullwave_check (message, "", [what, ": host error"]);
-  pullwave_check (printed, "", [what, ": console"]);
-end
-
-function refused (path, expected, what)
-  [printed, message, x] = capture_call (@() pullwave (path));
-  pullwave_check (printed, expected, [what, ": console"]);
-  assert (isempty (x) && ! isempty (message), "%s: a result came back", what);
-end
-
-function check_signal (x, i, name, data, what)
-  pullwave_check (x(i).name, name, sprintf ("%s: name of element %d", what, i));
-  pullwave_check (x(i).data, data, sprintf ("%s: data of %s", what, name));
-end
-
 dir = test_dir ("pullwave_hspice");
 capture_call (@() pullwave (fullfile (dir, "none")));  % the banner comes with the first call only
 
@@ -38,11 +21,11 @@ for i = 1:rows (layouts)
   [what, opts] = layouts{i, :};
   path = fullfile (dir, sprintf ("tran%d.tr0", i));
   pullwave_hs_file (path, pullwave_hs_header (tran_types, tran_names), {flat}, opts{:});
-  x = load_quietly (path, what);
+  x = pullwave_load_quietly (path, what);
   pullwave_check (size (x), [3, 1], [what, ": shape"]);
-  check_signal (x, 1, "TIME", table(:, 1), what);
-  check_signal (x, 2, "v_out_", table(:, 2), what);
-  check_signal (x, 3, "i_vdd_", table(:, 3), what);
+  pullwave_check_signal (x, 1, "TIME", table(:, 1), what);
+  pullwave_check_signal (x, 2, "v_out_", table(:, 2), what);
+  pullwave_check_signal (x, 3, "i_vdd_", table(:, 3), what);
 end
 
 % Values of a big-endian file come out reversed into the host's order: the
@@ -56,7 +39,7 @@ assert (! isequal (x(2).data, table(:, 2)), "values were not reversed");
 % 101 header blocks.
 path = fullfile (dir, "blocks101.tr0");
 pullwave_hs_file (path, pullwave_hs_header (tran_types, tran_names), {flat}, "blank_blocks", 99);
-refused (path, ["error in hs_allocate_sf:  too many header blocks!\n", ...
+pullwave_refused (path, ["error in hs_allocate_sf:  too many header blocks!\n", ...
                 "  must increase MAX_HEADER_BLOCKS value in source code\n"], "101 header blocks");
 
 % AC: the first num_main_vars - 1 dependent variables are complex.
@@ -65,20 +48,20 @@ path = fullfile (dir, "ac.ac0");
 pullwave_hs_file (path, pullwave_hs_header ({"2", "1", "1", "8", "3"}, ...
                                             {"HERTZ", "v(a)", "v(b)", "i(c)", "x.y"}, ...
                                             "main", 3, "further", 2), {flat_ac});
-x = load_quietly (path, "AC");
-check_signal (x, 1, "HERTZ", t(:, 1), "AC");
-check_signal (x, 2, "v_a_", complex (t(:, 2), t(:, 3)), "AC");
-check_signal (x, 3, "v_b_", complex (t(:, 4), t(:, 5)), "AC");
-check_signal (x, 4, "i_c_", t(:, 6), "AC");
-check_signal (x, 5, "x_y", t(:, 7), "AC");
+x = pullwave_load_quietly (path, "AC");
+pullwave_check_signal (x, 1, "HERTZ", t(:, 1), "AC");
+pullwave_check_signal (x, 2, "v_a_", complex (t(:, 2), t(:, 3)), "AC");
+pullwave_check_signal (x, 3, "v_b_", complex (t(:, 4), t(:, 5)), "AC");
+pullwave_check_signal (x, 4, "i_c_", t(:, 6), "AC");
+pullwave_check_signal (x, 5, "x_y", t(:, 7), "AC");
 
 % DC sweep: a voltage as the independent variable, every clean-up character.
 path = fullfile (dir, "dc.sw0");
 [flat_dc, t] = pullwave_hs_rows (0, 4, 2);
 pullwave_hs_file (path, pullwave_hs_header ({"3", "1"}, {"vin", "a.b(c)+[d]-e*f#g/h,i"}), {flat_dc});
-x = load_quietly (path, "DC");
-check_signal (x, 1, "vin", t(:, 1), "DC");
-check_signal (x, 2, "a_b_c___d__e_f_g_h_i", t(:, 2), "DC");
+x = pullwave_load_quietly (path, "DC");
+pullwave_check_signal (x, 1, "vin", t(:, 1), "DC");
+pullwave_check_signal (x, 2, "a_b_c___d__e_f_g_h_i", t(:, 2), "DC");
 
 % One sweep parameter over three sweeps; rows crossing blocks of 7 values,
 % the sweep value at each sweep's head counting toward its first block.
@@ -90,11 +73,11 @@ for block_values = [2048, 7]
   [f2, t2] = pullwave_hs_rows (2, 5, 3, 2.5);
   pullwave_hs_file (path, pullwave_hs_header (tran_types, tran_names, "sweep_names", {"temp"}), ...
                     {f0, f1, f2}, "block_values", block_values);
-  x = load_quietly (path, what);
+  x = pullwave_load_quietly (path, what);
   pullwave_check (size (x), [4, 1], [what, ": shape"]);
-  check_signal (x, 1, "TIME", [t0(:, 1), t1(:, 1), t2(:, 1)], what);
-  check_signal (x, 3, "i_vdd_", [t0(:, 3), t1(:, 3), t2(:, 3)], what);
-  check_signal (x, 4, "sw_temp", [0.5, 1.5, 2.5], what);
+  pullwave_check_signal (x, 1, "TIME", [t0(:, 1), t1(:, 1), t2(:, 1)], what);
+  pullwave_check_signal (x, 3, "i_vdd_", [t0(:, 3), t1(:, 3), t2(:, 3)], what);
+  pullwave_check_signal (x, 4, "sw_temp", [0.5, 1.5, 2.5], what);
 end
 
 % Sweep variables from the sweep parameters: "MONTE_CARLO" keeps them all,
@@ -112,11 +95,11 @@ for i = 1:rows (sweep_cases)
   [f1, t1] = pullwave_hs_rows (1, 3, 3, 20 + (1:n));
   pullwave_hs_file (path, pullwave_hs_header (tran_types, tran_names, "sweep_names", params), {f0, f1});
   what = sprintf ("sweep parameters %s", strjoin (params, ","));
-  x = load_quietly (path, what);
+  x = pullwave_load_quietly (path, what);
   pullwave_check (size (x), [3 + n, 1], [what, ": shape"]);
-  check_signal (x, 2, "v_out_", [t0(:, 2), t1(:, 2)], what);
+  pullwave_check_signal (x, 2, "v_out_", [t0(:, 2), t1(:, 2)], what);
   for v = 1:n
-    check_signal (x, 3 + v, expected{v}, [10 + v, 20 + v], what);
+    pullwave_check_signal (x, 3 + v, expected{v}, [10 + v, 20 + v], what);
   end
 end
 
@@ -125,8 +108,8 @@ path = fullfile (dir, "uneven.tr0");
 [f0, t0] = pullwave_hs_rows (0, 10, 3);
 [f1, t1] = pullwave_hs_rows (1, 12, 3);
 pullwave_hs_file (path, pullwave_hs_header (tran_types, tran_names), {f0, f1}, "block_values", 8);
-x = load_quietly (path, "sweeps of 10 and 12 rows");
-check_signal (x, 2, "v_out_", [t0(:, 2), t1(1:10, 2)], "sweeps of 10 and 12 rows");
+x = pullwave_load_quietly (path, "sweeps of 10 and 12 rows");
+pullwave_check_signal (x, 2, "v_out_", [t0(:, 2), t1(1:10, 2)], "sweeps of 10 and 12 rows");
 
 % An end mark of at least 1e30 ends a sweep; just below it is a sample.
 below = single (1e30) - eps (single (1e30));
@@ -135,8 +118,8 @@ assert (double (below) < 1e30);
 [f1, t1] = pullwave_hs_rows (1, 4, 3);
 path = fullfile (dir, "mark.tr0");
 pullwave_hs_file (path, pullwave_hs_header (tran_types, tran_names), {f0, f1}, "end_mark", 1e30);
-x = load_quietly (path, "end mark 1e30");
-check_signal (x, 1, "TIME", [t0(:, 1), t1(:, 1)], "end mark 1e30");
+x = pullwave_load_quietly (path, "end mark 1e30");
+pullwave_check_signal (x, 1, "TIME", [t0(:, 1), t1(:, 1)], "end mark 1e30");
 pullwave_hs_file (path, pullwave_hs_header (tran_types, tran_names), {f0, f1}, "end_mark", below);
 [printed, ~, x] = capture_call (@() pullwave (path));
 pullwave_check (printed, "error in hs_validate_column: EOF reading block1 header\n", ...
@@ -148,12 +131,12 @@ pullwave_check (x(1).data(5), double (below), "end mark below 1e30: a sample");
 % Refusals: other versions, 64-bit samples.
 path = fullfile (dir, "v2001.tr0");
 pullwave_hs_file (path, pullwave_hs_header (tran_types, tran_names, "version", "2001"), {flat});
-refused (path, ["error in hs_allocate_sf:  wrong binary format\n", ...
+pullwave_refused (path, ["error in hs_allocate_sf:  wrong binary format\n", ...
                 "   only hspice post format '9601' or vortan output is supported\n", ...
                 "   in this case, the input file is version '2001'\n"], "version 2001");
 path = fullfile (dir, "wide.tr0");
 pullwave_hs_file (path, pullwave_hs_header (tran_types, tran_names), {flat}, "item", 8);
-refused (path, ["error: you need to use 'pullwave_vortan' rather than 'pullwave'\n", ...
+pullwave_refused (path, ["error: you need to use 'pullwave_vortan' rather than 'pullwave'\n", ...
                 "   when using the 'probe64:' command in Vortan\n"], "8/8 block header");
 
 % A file without end mark runs to its end; the counting pass says where it
@@ -162,4 +145,4 @@ path = fullfile (dir, "nomark.tr0");
 pullwave_hs_file (path, pullwave_hs_header (tran_types, tran_names), {flat}, "end_marks", false);
 [printed, message, x] = capture_call (@() pullwave (path));
 pullwave_check (printed, "error in hs_validate_column: EOF reading block1 header\n", "no end mark");
-check_signal (x, 3, "i_vdd_", table(:, 3), "no end mark");
+pullwave_check_signal (x, 3, "i_vdd_", table(:, 3), "no end mark");

@@ -45,12 +45,6 @@ function check_names (x, names, what)
   end
 end
 
-function x = load_quietly (path, what)
-  [printed, message, x] = capture_call (@() pullwave (path));
-  pullwave_check (message, "", [what, ": host error"]);
-  pullwave_check (printed, "", [what, ": console"]);
-end
-
 [status, ~] = system ("ngspice --version");
 if (status != 0)
   printf ("ngspice not found: skipped\n");
@@ -64,7 +58,7 @@ circuit = "v1 in 0 dc 0 pulse(0 1 1u 1u 1u 5u 20u) ac 1\nr1 in out 1k\nc1 out 0 
 % Transient: one column per signal.
 tran = simulate (dir, "tran", ["rc tran\n", circuit, ".tran 0.5u 10u\n.end\n"]);
 v = raw_values (tran);
-x = load_quietly (tran, "transient");
+x = pullwave_load_quietly (tran, "transient");
 check_names (x, {"TIME", "in", "out", "i_v1", "m1_id"}(1:numel (x)), "transient");
 for i = 1:numel (x)
   pullwave_check (x(i).data, v(:, i), sprintf ("transient: %s", x(i).name));
@@ -73,7 +67,7 @@ end
 % AC: the frequency real, every other signal complex.
 ac = simulate (dir, "ac", ["rc ac\n", circuit, ".ac dec 4 1k 1meg\n.end\n"]);
 v = raw_values (ac);
-x = load_quietly (ac, "AC");
+x = pullwave_load_quietly (ac, "AC");
 pullwave_check (x(1).name, "FREQUENCY", "AC: name 1");
 pullwave_check (x(1).data, real (v(:, 1)), "AC: frequency");
 pullwave_check (x(3).name, "out", "AC: name 3");
@@ -83,7 +77,7 @@ assert (iscomplex (x(3).data), "AC: out is complex");
 % Nested DC: the inner sweep restarts for each outer step, three times.
 dc = simulate (dir, "dc", "nested dc\nv1 in 0 dc 0\nv2 b 0 dc 0\nr1 in out 1k\nr2 out b 1k\n.dc v1 0 1 0.5 v2 0 2 1\n.end\n");
 v = raw_values (dc);
-x = load_quietly (dc, "nested DC");
+x = pullwave_load_quietly (dc, "nested DC");
 pullwave_check (x(1).name, "VOLTAGE", "nested DC: independent variable");
 pullwave_check (x(1).data, repmat ([0; 0.5; 1], 1, 3), "nested DC: sweeps");
 pullwave_check (x(4).name, "out", "nested DC: name 4");
@@ -91,17 +85,17 @@ pullwave_check (x(4).data, reshape (v(:, 4), 3, 3), "nested DC: out");
 
 % A falling ramp, twice: two sweeps.
 falling = simulate (dir, "falling", "falling dc\nv1 in 0 dc 0\nv2 b 0 dc 0\nr1 in b 1k\n.dc v1 1 0 -0.5 v2 0 1 1\n.end\n");
-x = load_quietly (falling, "falling DC");
+x = pullwave_load_quietly (falling, "falling DC");
 pullwave_check (x(1).data, repmat ([1; 0.5; 0], 1, 2), "falling DC: sweeps");
 
 % A ramp that never turns: one column.
 single_dc = simulate (dir, "single", "single dc\nv1 in 0 dc 0\nr1 in 0 1k\n.dc v1 0 1 0.25\n.end\n");
-x = load_quietly (single_dc, "one DC ramp");
+x = pullwave_load_quietly (single_dc, "one DC ramp");
 pullwave_check (x(1).data, (0:0.25:1)', "one DC ramp");
 
 % A current sweep: the independent variable is named after its kind.
 isweep = simulate (dir, "isweep", "isweep\ni1 0 a dc 0\nr1 a 0 1k\n.dc i1 0 1m 0.5m\n.end\n");
-x = load_quietly (isweep, "current sweep");
+x = pullwave_load_quietly (isweep, "current sweep");
 pullwave_check (x(1).name, "CURRENT", "current sweep: independent variable");
 pullwave_check (x(1).data, [0; 0.5e-3; 1e-3], "current sweep: values");
 pullwave_check (x(2).data, raw_values (isweep)(:, 2), "current sweep: a");
@@ -109,7 +103,7 @@ pullwave_check (x(2).data, raw_values (isweep)(:, 2), "current sweep: a");
 % An operating point: one point.
 op = simulate (dir, "op", "op\nv1 in 0 dc 2\nr1 in out 1k\nr2 out 0 3k\n.op\n.end\n");
 v = raw_values (op);
-x = load_quietly (op, "operating point");
+x = pullwave_load_quietly (op, "operating point");
 pullwave_check (size (x(1).data), [1, 1], "operating point: one point");
 names = arrayfun (@(s) s.name, x, "UniformOutput", false);
 out = find (strcmp (names, "out"));
