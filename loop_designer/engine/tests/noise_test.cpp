@@ -3,6 +3,7 @@
 #include "engine/noise.h"
 #include "engine/sweep.h"
 #include "engine/synthesis.h"
+#include "engine/tests/entry_rows.h"
 #include "engine/tests/recording_sink.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +17,7 @@ namespace {
 using testing::recording_sink;
 constexpr double fo = 1e6;
 constexpr double pi = std::numbers::pi;
-entry_value row(std::vector<double> v) {
-    return entry_value::row(std::move(v));
-}
+using testing::row;
 const entry_value undefined = entry_value::undefined();
 
 noise_inputs base_inputs() {

@@ -1,6 +1,7 @@
 // Parasitic polynomials, their checks, and the order and count of sweep cases.
 #include "engine/parasitics.h"
 #include "engine/sweep.h"
+#include "engine/tests/entry_rows.h"
 #include "engine/tests/recording_sink.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +11,7 @@ namespace {
 
 using testing::recording_sink;
 constexpr double fo = 1e6;
-entry_value row(std::vector<double> v) {
-    return entry_value::row(std::move(v));
-}
+using testing::row;
 
 parasitic_functions form(const parasitic_lists& l, recording_sink& sink,
                          const parasitic_indices& idx = first_parasitic_values) {

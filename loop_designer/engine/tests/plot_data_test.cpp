@@ -1,6 +1,7 @@
 // Pole/zero values, the transfer curve and the step response.
 #include "engine/plot_data.h"
 #include "engine/synthesis.h"
+#include "engine/tests/entry_rows.h"
 #include "engine/tests/recording_sink.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +13,7 @@ namespace {
 
 using testing::recording_sink;
 constexpr double fo = 1e6;
-entry_value row(std::vector<double> v) {
-    return entry_value::row(std::move(v));
-}
+using testing::row;
 const entry_value undefined = entry_value::undefined();
 
 closed_loop loop_of(int n, int type, filter_shape shape) {
