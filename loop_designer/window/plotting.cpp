@@ -43,6 +43,7 @@ void replace_plot(runtime& rt, handle ax) {
         o.x_label.clear();
         o.y_label.clear();
         o.limits.reset();
+        o.zoom_limits.reset();
         o.grid = false;
         if (!fig_order.empty())
             o.color_order = fig_order;
@@ -167,7 +168,18 @@ void zoom(runtime& rt, bool on) {
 void axis(runtime& rt, const std::array<double, 4>& limits) {
     if (!(limits[0] < limits[1]) || !(limits[2] < limits[3]))
         throw runtime_error("Vector must have 4 elements, increasing in pairs (axis limits)");
-    on_current_axes(rt, [&](graphics_object& o) { o.limits = limits; });
+    on_current_axes(rt, [&](graphics_object& o) {
+        o.limits = limits;
+        o.zoom_limits.reset();
+    });
+}
+void zoom_to(runtime& rt, handle ax, const std::array<double, 4>& limits) {
+    if (!(limits[0] < limits[1]) || !(limits[2] < limits[3]))
+        throw runtime_error("zoom: the limits must increase in pairs");
+    rt.modify(ax, property::axes_style, [&](graphics_object& o) { o.zoom_limits = limits; });
+}
+void zoom_reset(runtime& rt, handle ax) {
+    rt.modify(ax, property::axes_style, [](graphics_object& o) { o.zoom_limits.reset(); });
 }
 void title(runtime& rt, const std::string& text) {
     on_current_axes(rt, [&](graphics_object& o) { o.title = text; });

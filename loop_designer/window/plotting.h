@@ -42,6 +42,11 @@ void grid(runtime& rt, bool on);
 void zoom(runtime& rt, bool on);
 // axis([xmin xmax ymin ymax]) on the current axes.
 void axis(runtime& rt, const std::array<double, 4>& limits);
+// The user's zoom of an axes: shows [xmin xmax ymin ymax] without touching the
+// limits the program set; zoom_reset returns to those (or to the automatic
+// limits).
+void zoom_to(runtime& rt, handle ax, const std::array<double, 4>& limits);
+void zoom_reset(runtime& rt, handle ax);
 void title(runtime& rt, const std::string& text);
 void xlabel(runtime& rt, const std::string& text);
 void ylabel(runtime& rt, const std::string& text);

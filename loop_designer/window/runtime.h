@@ -101,6 +101,8 @@ struct graphics_object {
     bool grid = false;
     bool zoom = false;
     std::optional<std::array<double, 4>> limits; // axis([xmin xmax ymin ymax])
+    // The user's zoomed view, shown over limits; a new plot or axis() drops it.
+    std::optional<std::array<double, 4>> zoom_limits;
     std::vector<std::string> legend_entries;
     handle plot_axes = 0; // a legend's axes: the legend itself sits in the figure
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +50,18 @@ class runtime_services {
     virtual void console_line(const std::string& line) = 0;
     // exit: the program is to end.
     virtual void end_program() = 0;
+
+    // A long run's progress. progress_begin announces how many steps the run
+    // has; progress_step reports how many are done and answers false once
+    // the user has asked to cancel; progress_end closes the report. A view
+    // shows the report only when the run lasts longer than a glance; by
+    // default nothing is shown and nothing is ever cancelled.
+    virtual void progress_begin(std::size_t total) { (void)total; }
+    virtual bool progress_step(std::size_t done) {
+        (void)done;
+        return true;
+    }
+    virtual void progress_end() {}
 };
 
 } // namespace loop_window
