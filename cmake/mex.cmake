@@ -13,15 +13,18 @@ set(VORTAN_MEX_OUTPUT_DIR "${CMAKE_BINARY_DIR}/mex" CACHE INTERNAL "Where the .m
 set(VORTAN_OCTAVE_TEST_LIB "${CMAKE_CURRENT_LIST_DIR}/octave" CACHE INTERNAL
     "Octave helpers shared by every Octave test")
 
-# vortan_add_mex(<name> SOURCES <files...> [INCLUDES <dirs...>] [LIBS <static library targets...>])
+# vortan_add_mex(<name> [INSTALL] SOURCES <files...> [INCLUDES <dirs...>]
+#                [LIBS <static library targets...>])
 #
 # Builds ${VORTAN_MEX_OUTPUT_DIR}/<name>.mex and a target <name> for it. Each
 # source is compiled on its own with a depfile, so editing a header rebuilds
 # what includes it. The sources are compiled with the warning and sanitizer
 # options of the tree, which mkoctfile would otherwise not know about. LIBS
 # are static libraries of the tree linked into the extension (built PIC).
+# INSTALL puts the extension into the one installed folder of extensions;
+# the variants built for the tests are left out.
 function(vortan_add_mex name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;INCLUDES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "INSTALL" "" "SOURCES;INCLUDES;LIBS" ${ARGN})
   if(NOT VORTAN_MKOCTFILE)
     message(STATUS "mkoctfile not found: host extension ${name} is not built")
     return()
@@ -75,6 +78,9 @@ function(vortan_add_mex name)
     COMMENT "mkoctfile --mex -o ${name}.mex"
     VERBATIM)
   add_custom_target(${name} ALL DEPENDS "${out}")
+  if(ARG_INSTALL)
+    install(FILES "${out}" DESTINATION "${VORTAN_INSTALL_MEXDIR}")
+  endif()
 endfunction()
 
 # The command line that runs an Octave script with the extensions and the

@@ -20,7 +20,15 @@ if(NOT VORTAN_FUZZ AND NOT VORTAN_SANITIZE)
 endif()
 set_target_properties(rawwave_lib PROPERTIES
   LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/rawwave_lib.map
+  VERSION ${PROJECT_VERSION}
+  SOVERSION ${PROJECT_VERSION_MAJOR}
   PUBLIC_HEADER "${CMAKE_CURRENT_LIST_DIR}/rawwave_lib.h;${CMAKE_CURRENT_LIST_DIR}/../format/name_list.h")
+install(TARGETS rawwave_lib
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  PUBLIC_HEADER DESTINATION ${VORTAN_INSTALL_INCLUDEDIR})
+vortan_install_pkgconfig(rawwave_lib
+  DESCRIPTION "Reads ngspice raw files through C calls"
+  LIBS -lrawwave_lib)
 
 add_library(rawwave_static STATIC)
 target_link_libraries(rawwave_static PUBLIC rawwave_objects)
