@@ -1,0 +1,490 @@
+"""Checks the suite as a user gets it: installed with `cmake --install` into a
+scratch prefix, or unpacked from the Debian package, and used the way the
+README's guide says, by running the guide's own example files.
+
+    installed_test.py <case>
+
+<case> is one of the test classes below (or "install", which installs the
+tree the others use). The paths come from the environment that ctest sets
+(see CMakeLists.txt). Exit status: 0 passed, 1 failed, 77 skipped (a tool
+the case needs is missing)."""
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+ENV = os.environ
+PREFIX = ENV.get("VORTAN_PREFIX", "")
+SOURCE = ENV.get("VORTAN_SOURCE_DIR", "")
+EXAMPLES = os.path.join(SOURCE, "docs", "examples")
+VERSION = ENV.get("VORTAN_VERSION", "")
+LIBDIR = ENV.get("VORTAN_LIBDIR", "lib")
+FIXTURES = ENV.get("VORTAN_HSPICE_FIXTURES", "")
+# The example the README prints names the default prefix of cmake --install;
+# the tests put theirs in its place.
+EXAMPLE_PREFIX = "/usr/local"
+LAUNCHER_TITLE = "Lumora"
+HOME_BOX_TITLE = "Error trying to locate VortanShared home directory"
+
+
+def built(feature):
+    return ENV.get("VORTAN_BUILT_" + feature, "OFF") == "ON"
+
+
+def need_tools(case, *tools):
+    for tool in tools:
+        if shutil.which(tool) is None:
+            case.skipTest("%s is missing" % tool)
+
+
+def user_env(extra=None):
+    """The environment of a user of the installed tree: its bin/ on the path,
+    its pkg-config files and libraries found, nothing of the source or build
+    folders."""
+    env = {k: v for k, v in ENV.items()
+           if not k.startswith("VORTAN") and k not in ("CPATH", "LIBRARY_PATH", "C_INCLUDE_PATH",
+                                                      "CPLUS_INCLUDE_PATH", "LD_LIBRARY_PATH",
+                                                      "PKG_CONFIG_PATH", "OCTAVE_PATH")}
+    env["PATH"] = os.path.join(PREFIX, "bin") + ":/usr/bin:/bin"
+    env["PKG_CONFIG_PATH"] = os.path.join(PREFIX, LIBDIR, "pkgconfig")
+    env["LD_LIBRARY_PATH"] = os.path.join(PREFIX, LIBDIR)
+    env.update(extra or {})
+    return env
+
+
+def run(cmd, cwd=None, env=None, timeout=300):
+    return subprocess.run(cmd, cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          text=True, timeout=timeout)
+
+
+def files_below(root):
+    """Every file and symbolic link below root, as paths relative to it."""
+    out = set()
+    for folder, _, names in os.walk(root):
+        for name in names:
+            out.add(os.path.relpath(os.path.join(folder, name), root))
+    return out
+
+
+def expected_tree():
+    """The installed tree, file by file, for what this build made."""
+    d = {k: ENV["VORTAN_" + k] for k in ("BINDIR", "LIBDIR", "INCLUDEDIR", "DATADIR", "LIBEXECDIR",
+                                         "DOCDIR", "APPDIR", "ICONDIR")}
+    tree = {os.path.join(d["BINDIR"], p) for p in ("ngspice_logscan", "verilator_gate")}
+    for lib in ("binwave_lib", "rawwave_lib"):
+        tree |= {os.path.join(d["LIBDIR"], "lib%s.so%s" % (lib, v))
+                 for v in ("", "." + VERSION.split(".")[0], "." + VERSION)}
+        tree.add(os.path.join(d["LIBDIR"], "pkgconfig", lib + ".pc"))
+    tree |= {os.path.join(d["INCLUDEDIR"], h)
+             for h in ("binwave_lib.h", "rawwave_lib.h", "frames.h", "name_list.h")}
+    if built("FASTUSB"):
+        tree |= {os.path.join(d["LIBDIR"], "libfastusb.a"),
+                 os.path.join(d["LIBDIR"], "pkgconfig", "fastusb.pc"),
+                 os.path.join(d["INCLUDEDIR"], "fusb.h")}
+    if built("GUI"):
+        tree |= {os.path.join(d["BINDIR"], "loop_designer"),
+                 os.path.join(d["LIBEXECDIR"], "loop_designer"),
+                 os.path.join(d["APPDIR"], "loop_designer.desktop"),
+                 os.path.join(d["ICONDIR"], "loop_designer.svg")}
+    if built("MEX"):
+        tree |= {os.path.join(d["DATADIR"], "mex", m + ".mex")
+                 for m in ("pullwave", "pullwave_vortan", "peak_thin")}
+    if built("DLL"):
+        tree |= {os.path.join(d["DATADIR"], "windows", f) for f in ("regbridge.dll", "regbridge.h")}
+    tree |= {os.path.join(d["DATADIR"], "MatlabGui", f)
+             for f in files_below(os.path.join(SOURCE, "shared_home", "MatlabGui"))}
+    design_examples = os.path.join(SOURCE, "loop_designer", "files", "examples")
+    if os.path.isdir(design_examples):
+        tree |= {os.path.join(d["DATADIR"], "examples", f) for f in files_below(design_examples)}
+    tree.add(os.path.join(d["DOCDIR"], "README.md"))
+    tree |= {os.path.join(d["DOCDIR"], "examples", f) for f in files_below(EXAMPLES)}
+    return tree
+
+
+def elf_files(root):
+    out = []
+    for rel in sorted(files_below(root)):
+        path = os.path.join(root, rel)
+        if os.path.isfile(path) and not os.path.islink(path):
+            with open(path, "rb") as f:
+                if f.read(4) == b"\x7fELF":
+                    out.append(path)
+    return out
+
+
+def dynamic_section(path):
+    return run(["readelf", "-d", path]).stdout
+
+
+class Workspace(unittest.TestCase):
+    """A scratch folder per test holding copies of the guide's example files."""
+
+    def setUp(self):
+        if not os.path.isdir(PREFIX):
+            self.fail("no installed tree at %s (the install test has not run)" % PREFIX)
+        self.dir = tempfile.mkdtemp(prefix="vortan_installed_")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def example(self, name, replace_prefix=False):
+        with open(os.path.join(EXAMPLES, name)) as f:
+            text = f.read()
+        if replace_prefix:
+            self.assertIn(EXAMPLE_PREFIX, text)
+            text = text.replace(EXAMPLE_PREFIX, PREFIX)
+        with open(os.path.join(self.dir, name), "w") as f:
+            f.write(text)
+
+    def block_file(self):
+        """Writes run.tr0 and returns what the listing examples print for it."""
+        p = run([ENV["VORTAN_WRITE_RUN_FILE"], os.path.join(self.dir, "run.tr0")])
+        self.assertEqual(p.returncode, 0, p.stderr)
+        return p.stdout
+
+
+class install(unittest.TestCase):
+    def test_install_into_a_fresh_prefix(self):
+        shutil.rmtree(PREFIX, ignore_errors=True)
+        p = run([ENV["VORTAN_CMAKE"], "--install", ENV["VORTAN_BUILD_DIR"], "--prefix", PREFIX])
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+
+
+class installed_tree(Workspace):
+    def test_exactly_the_deliverables_are_installed(self):
+        # Equality, not inclusion: a test helper or a test build of an
+        # extension that slipped into an install rule shows up here.
+        self.assertEqual(sorted(files_below(PREFIX)), sorted(expected_tree()))
+
+    def test_shared_libraries_carry_soname_and_version(self):
+        major = VERSION.split(".")[0]
+        for lib in ("binwave_lib", "rawwave_lib"):
+            with self.subTest(lib=lib):
+                base = os.path.join(PREFIX, LIBDIR, "lib%s.so" % lib)
+                self.assertEqual(os.readlink(base), "lib%s.so.%s" % (lib, major))
+                self.assertEqual(os.readlink(base + "." + major), "lib%s.so.%s" % (lib, VERSION))
+                self.assertIn("Library soname: [lib%s.so.%s]" % (lib, major),
+                              dynamic_section(base))
+
+    def test_installed_binaries_do_not_point_into_the_build(self):
+        for path in elf_files(PREFIX):
+            with self.subTest(path=os.path.relpath(path, PREFIX)):
+                section = dynamic_section(path)
+                self.assertNotIn("RPATH", section)
+                self.assertNotIn("RUNPATH", section)
+
+    def test_pkgconfig_files_describe_the_tree_where_it_lies(self):
+        env = user_env()
+        modules = ["binwave_lib", "rawwave_lib"] + (["fastusb"] if built("FASTUSB") else [])
+        for module in modules:
+            with self.subTest(module=module):
+                def query(*args):
+                    p = run(["pkg-config"] + list(args) + [module], env=env)
+                    self.assertEqual(p.returncode, 0, p.stderr)
+                    return p.stdout.strip()
+                self.assertEqual(query("--modversion"), VERSION)
+                self.assertEqual(os.path.realpath(query("--variable=prefix")),
+                                 os.path.realpath(PREFIX))
+                include = query("--cflags-only-I")
+                self.assertTrue(include.startswith("-I"), include)
+                self.assertEqual(os.path.realpath(include[2:]),
+                                 os.path.realpath(os.path.join(PREFIX, ENV["VORTAN_INCLUDEDIR"])))
+
+    def test_headers_build_a_strict_program_with_pkgconfig_alone(self):
+        need_tools(self, "pkg-config", "cc", "c++")
+        cases = [("binwave_lib", "c", "cc", "#include <binwave_lib.h>\n",
+                  "sig_file_info f = {0, 0, 0}; initialize(); return f.num_sigs;"),
+                 ("rawwave_lib", "c", "cc", "#include <rawwave_lib.h>\n",
+                  "struct sig_file_info f = {0}; initialize(); return f.num_sigs;")]
+        if built("FASTUSB"):
+            cases.append(("fastusb", "cpp", "c++", "#include <fusb.h>\n",
+                          "return fusb_sysconfig::max_block_size() > 0 ? 0 : 1;"))
+        for module, ext, compiler, include, body in cases:
+            with self.subTest(module=module):
+                src = os.path.join(self.dir, "%s_use.%s" % (module, ext))
+                with open(src, "w") as f:
+                    f.write("%sint main(void) { %s }\n" % (include, body))
+                flags = run(["pkg-config", "--cflags", "--libs", module], env=user_env()).stdout
+                exe = src + ".out"
+                p = run([compiler, "-Wall", "-Wextra", "-Werror", "-pedantic", src, "-o", exe]
+                        + flags.split(), env=user_env())
+                self.assertEqual(p.returncode, 0, p.stderr)
+                self.assertEqual(run([exe], env=user_env()).returncode, 0)
+
+
+class c_example(Workspace):
+    def test_the_guide_c_program_lists_a_result_file(self):
+        need_tools(self, "pkg-config", "cc")
+        expected = self.block_file()
+        for name in ("list_signals.c", "list_signals.sh"):
+            self.example(name)
+        p = run(["bash", "list_signals.sh"], cwd=self.dir, env=user_env())
+        self.assertEqual((p.returncode, p.stdout), (0, expected), p.stderr)
+
+
+class python_example(Workspace):
+    def test_the_guide_ctypes_script_lists_a_result_file(self):
+        expected = self.block_file()
+        self.example("list_signals.py")
+        p = run([sys.executable, "list_signals.py", "run.tr0"], cwd=self.dir, env=user_env())
+        self.assertEqual((p.returncode, p.stdout), (0, expected), p.stderr)
+
+
+class octave_example(Workspace):
+    def test_the_guide_octave_script_loads_and_plots_with_the_installed_extensions(self):
+        if not built("MEX"):
+            self.skipTest("the extensions were not built (mkoctfile is missing)")
+        need_tools(self, "octave-cli")
+        fixture = os.path.join(FIXTURES, "test_9601.tr0")
+        if not os.path.exists(fixture):
+            self.skipTest("no HSPICE fixture at %s" % fixture)
+        shutil.copy(fixture, os.path.join(self.dir, "run.tr0"))
+        self.example("load_run.m", replace_prefix=True)
+        env = user_env({"HOME": self.dir})
+        p = run(["octave-cli", "--norc", "--no-history", "--no-window-system", "--quiet", "--eval",
+                 "load_run; printf ('pullwave from %s\\n', which ('pullwave'));"],
+                cwd=self.dir, env=env)
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        # The fixture: a transient of 2605 points; names cleaned up by pullwave.
+        listing = re.findall(r"^(\S+) +(\d+) x (\d+)$", p.stdout, re.M)
+        self.assertEqual(listing, [(n, "2605", "1") for n in ("TIME", "v_0", "v_vo", "v_vs",
+                                                               "i_vs")])
+        self.assertIn("plotted 2605 of 2605 points\n", p.stdout)
+        self.assertIn("pullwave from %s\n" % os.path.join(PREFIX, ENV["VORTAN_DATADIR"], "mex",
+                                                          "pullwave.mex"), p.stdout)
+        with open(os.path.join(self.dir, "run.png"), "rb") as f:
+            self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+
+
+class checkers_example(Workspace):
+    def test_the_guide_run_script_stops_at_the_failed_run(self):
+        abort_log = "Circuit: rc\nError: singular matrix\nrun simulation(s) aborted\n"
+        note = "\n--- Note: Vortan is OK with Verilator result on module 'counter' (lib 'work') ---\n"
+        cases = [
+            ("both passed", "Circuit: rc\nDone\n", True, 0, note + "both runs passed\n"),
+            ("ngspice aborted", abort_log, True, 1, "Error: singular matrix"),
+            ("no makefile", "Circuit: rc\nDone\n", False, 1,
+             "\n***** Error: Verilator unsuccessful on module 'counter' (lib 'work') *****\n"),
+        ]
+        self.example("run_checks.sh")
+        for title, log, makefile, status, output in cases:
+            with self.subTest(title):
+                with open(os.path.join(self.dir, "simrun.log"), "w") as f:
+                    f.write(log)
+                shutil.rmtree(os.path.join(self.dir, "obj_dir"), ignore_errors=True)
+                if makefile:
+                    os.mkdir(os.path.join(self.dir, "obj_dir"))
+                    open(os.path.join(self.dir, "obj_dir", "Vcounter.mk"), "w").close()
+                p = run(["bash", "run_checks.sh"], cwd=self.dir, env=user_env())
+                self.assertEqual(p.returncode, status, p.stdout + p.stderr)
+                if status == 0:
+                    self.assertEqual(p.stdout, output)
+                else:
+                    self.assertIn(output, p.stdout)
+
+
+class fastusb_example(Workspace):
+    def test_the_guide_program_links_the_installed_engine(self):
+        if not built("FASTUSB"):
+            self.skipTest("fastusb was not built (libusb 0.1 is missing)")
+        need_tools(self, "pkg-config", "c++")
+        for name in ("usb_read.cpp", "usb_read.sh"):
+            self.example(name)
+        # No such device here: the program is built against the installed
+        # engine alone and reports the missing device.
+        p = run(["bash", "usb_read.sh"], cwd=self.dir, env=user_env())
+        self.assertTrue(os.access(os.path.join(self.dir, "usb_read"), os.X_OK), p.stderr)
+        self.assertEqual((p.returncode, p.stderr), (1, "no usable USB device 1234:5678\n"))
+
+
+def find_window(title, timeout=15.0):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        p = run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(title)])
+        if p.stdout.split():
+            return p.stdout.split()[0]
+        time.sleep(0.2)
+    return None
+
+
+class loop_designer(Workspace):
+    def setUp(self):
+        super().setUp()
+        if not built("GUI"):
+            self.skipTest("loop_designer was not built")
+
+    def test_desktop_entry_and_icon(self):
+        need_tools(self, "desktop-file-validate", "convert")
+        entry = os.path.join(PREFIX, ENV["VORTAN_APPDIR"], "loop_designer.desktop")
+        p = run(["desktop-file-validate", entry])
+        self.assertEqual((p.returncode, p.stdout), (0, ""), p.stderr)
+        with open(entry) as f:
+            fields = dict(line.split("=", 1) for line in f.read().splitlines() if "=" in line)
+        # The entry starts the launcher on the path and names the icon.
+        self.assertEqual((fields["Exec"], fields["Icon"]), ("loop_designer", "loop_designer"))
+        png = os.path.join(self.dir, "icon.png")
+        p = run(["convert", "-background", "none",
+                 os.path.join(PREFIX, ENV["VORTAN_ICONDIR"], "loop_designer.svg"), png])
+        self.assertEqual(p.returncode, 0, p.stderr)
+        colours = int(run(["identify", "-format", "%k", png]).stdout)
+        self.assertGreaterEqual(colours, 4)
+
+    def start(self, env):
+        self.example("start_loop_designer.sh")
+        return subprocess.Popen(["bash", "start_loop_designer.sh"], cwd=self.dir, env=env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                start_new_session=True)
+
+    def stop(self, program):
+        try:
+            os.killpg(program.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        program.wait(timeout=30)
+
+    def test_the_launcher_finds_the_installed_shared_directory(self):
+        need_tools(self, "xdotool")
+        if not ENV.get("DISPLAY"):
+            self.skipTest("no X server (run under xvfb-run)")
+        env = user_env()
+        env.pop("VORTANSHAREDHOME", None)
+        program = self.start(env)
+        try:
+            window = find_window(LAUNCHER_TITLE)
+            self.assertIsNotNone(window, "no window titled %s" % LAUNCHER_TITLE)
+            self.assertIsNotNone(find_window("Plot for " + LAUNCHER_TITLE))
+            pid = run(["xdotool", "getwindowpid", window]).stdout.strip()
+            with open("/proc/%s/environ" % pid, "rb") as f:
+                environ = f.read().split(b"\0")
+            home = os.path.join(PREFIX, ENV["VORTAN_DATADIR"])
+            self.assertIn(b"VORTANSHAREDHOME=" + home.encode(), environ)
+            self.assertEqual(os.readlink("/proc/%s/exe" % pid),
+                             os.path.join(PREFIX, ENV["VORTAN_LIBEXECDIR"], "loop_designer"))
+        finally:
+            self.stop(program)
+
+    def test_a_shared_directory_that_is_set_is_left_to_the_program(self):
+        need_tools(self, "xdotool")
+        if not ENV.get("DISPLAY"):
+            self.skipTest("no X server (run under xvfb-run)")
+        program = self.start(user_env({"VORTANSHAREDHOME": os.path.join(self.dir, "none")}))
+        try:
+            self.assertIsNotNone(find_window(HOME_BOX_TITLE), "no message box")
+            # The design window is up behind the box; the plot window never
+            # opens without a shared directory.
+            self.assertIsNone(find_window("Plot for " + LAUNCHER_TITLE, timeout=1.0))
+        finally:
+            self.stop(program)
+
+
+class readme_examples(unittest.TestCase):
+    """The guide shows each example file verbatim, marked by the comment
+    `<!-- example: docs/examples/NAME -->` right above its code block; every
+    code block of the guide is one of them and every file is shown once."""
+
+    GUIDE = "## Using the installed suite"
+
+    def test_the_guide_shows_every_example_file_as_it_is(self):
+        with open(os.path.join(SOURCE, "README.md")) as f:
+            readme = f.read()
+        self.assertIn(self.GUIDE, readme)
+        guide = readme.split(self.GUIDE, 1)[1]
+        guide = re.split(r"^## ", guide, maxsplit=1, flags=re.M)[0]
+        blocks = re.findall(r"^(?:<!-- example: (\S+) -->\n)?```[a-z]*\n(.*?)^```$", guide,
+                            re.M | re.S)
+        shown = []
+        for path, code in blocks:
+            self.assertTrue(path, "a code block without its example file:\n" + code)
+            with open(os.path.join(SOURCE, path)) as f:
+                self.assertEqual(code, f.read(), path)
+            shown.append(os.path.relpath(os.path.join(SOURCE, path), EXAMPLES))
+        self.assertEqual(sorted(shown), sorted(files_below(EXAMPLES)))
+
+
+class debian_package(Workspace):
+    def setUp(self):
+        super().setUp()
+        need_tools(self, "dpkg-deb", "dpkg-shlibdeps", "dpkg-query", "file", "readelf")
+        out = os.path.join(self.dir, "deb")
+        p = run([ENV["VORTAN_CPACK"], "-G", "DEB", "--config",
+                 os.path.join(ENV["VORTAN_BUILD_DIR"], "CPackConfig.cmake"), "-B", out],
+                timeout=900)
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        debs = [f for f in os.listdir(out) if f.endswith(".deb")]
+        self.assertEqual(len(debs), 1, debs)
+        self.deb = os.path.join(out, debs[0])
+        self.root = os.path.join(self.dir, "root")
+        p = run(["dpkg-deb", "-x", self.deb, self.root])
+        self.assertEqual(p.returncode, 0, p.stderr)
+
+    def field(self, name):
+        return run(["dpkg-deb", "-f", self.deb, name]).stdout.strip()
+
+    def package_of(self, soname):
+        """The Debian package that provides the shared library soname here."""
+        for line in run(["ldconfig", "-p"]).stdout.splitlines():
+            parts = line.split()
+            if parts and parts[0] == soname and "x86-64" in line:
+                path = parts[-1]
+                for candidate in (path, os.path.realpath(path), "/usr" + path):
+                    p = run(["dpkg-query", "-S", candidate])
+                    if p.returncode == 0:
+                        return p.stdout.split(":")[0]
+        self.fail("no package provides %s" % soname)
+
+    def test_metadata_contents_and_a_checker_run(self):
+        self.assertEqual(self.field("Package"), "vortan")
+        self.assertEqual(self.field("Version"), VERSION)
+        self.assertEqual(self.field("Architecture"), "amd64")
+        self.assertRegex(self.field("Maintainer"), r".+ <.+>")
+        self.assertIn("loop_designer", self.field("Description"))
+        self.assertIn("octave", self.field("Recommends").split(", "))
+
+        # Depends names the package of every library an installed program or
+        # library loads, and what the program loads by name at run time.
+        depends = {re.split(r"[ (]", d.strip())[0] for d in self.field("Depends").split(",")}
+        self.assertLessEqual({"qt6-qpa-plugins", "fonts-dejavu-core"}, depends)
+        ours = {"libbinwave_lib.so.0", "librawwave_lib.so.0"}
+        for path in elf_files(self.root):
+            for soname in re.findall(r"\(NEEDED\).*\[(.+)\]", dynamic_section(path)):
+                if soname not in ours:
+                    with self.subTest(file=os.path.relpath(path, self.root), soname=soname):
+                        self.assertIn(self.package_of(soname), depends)
+
+        # The package holds the installed tree under /usr, nothing more or less.
+        listing = run(["dpkg-deb", "-c", self.deb]).stdout.splitlines()
+        packaged = {re.sub(r" -> .*$", "", line.split(None, 5)[5])[len("./usr/"):]
+                    for line in listing if not line.startswith("d")}
+        self.assertEqual(sorted(packaged), sorted(files_below(PREFIX)))
+
+        gate = os.path.join(self.root, "usr", ENV["VORTAN_BINDIR"], "verilator_gate")
+        makefile = os.path.join(self.dir, "Vcounter.mk")
+        open(makefile, "w").close()
+        p = run([gate, makefile, "counter", "work"])
+        self.assertEqual((p.returncode, p.stdout), (0, "\n--- Note: Vortan is OK with Verilator "
+                                                       "result on module 'counter' (lib 'work') ---\n"))
+        scan = os.path.join(self.root, "usr", ENV["VORTAN_BINDIR"], "ngspice_logscan")
+        p = run([scan, os.path.join(self.dir, "missing.log")])
+        self.assertEqual(p.returncode, 1)
+        self.assertIn("can't open file", p.stdout)
+
+
+def main():
+    if len(sys.argv) != 2 or sys.argv[1] not in globals():
+        print(__doc__)
+        return 2
+    suite = unittest.defaultTestLoader.loadTestsFromTestCase(globals()[sys.argv[1]])
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    if not result.wasSuccessful():
+        return 1
+    # A case whose every test was skipped reports skipped, never passed.
+    return 77 if len(result.skipped) == result.testsRun else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
