@@ -11,6 +11,13 @@ set(VORTAN_INSTALL_MEXDIR "${VORTAN_INSTALL_DATADIR}/mex")
 set(VORTAN_INSTALL_LIBEXECDIR "${CMAKE_INSTALL_LIBEXECDIR}/vortan")
 set(VORTAN_INSTALL_PKGCONFIGDIR "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
 
+# The sanitizer build's static libraries hold instrumented code, so whatever
+# links one needs the sanitizer runtimes as well.
+set(VORTAN_STATIC_LINK_EXTRA "")
+if(VORTAN_SANITIZE)
+  set(VORTAN_STATIC_LINK_EXTRA -fsanitize=address,undefined)
+endif()
+
 # vortan_install_pkgconfig(<name> DESCRIPTION <text> LIBS <flags...> [REQUIRES <modules...>])
 #
 # Writes and installs <name>.pc. The prefix is found from the .pc file's own

@@ -53,6 +53,12 @@ def user_env(extra=None):
     env["PATH"] = os.path.join(PREFIX, "bin") + ":/usr/bin:/bin"
     env["PKG_CONFIG_PATH"] = os.path.join(PREFIX, LIBDIR, "pkgconfig")
     env["LD_LIBRARY_PATH"] = os.path.join(PREFIX, LIBDIR)
+    # A sanitizer build's libraries need the runtime loaded ahead of the
+    # uninstrumented host (a C program, Python, Octave); the hosts' own
+    # leaks are not ours to report.
+    if ENV.get("VORTAN_SANITIZER_RUNTIME"):
+        env["LD_PRELOAD"] = ENV["VORTAN_SANITIZER_RUNTIME"]
+        env["ASAN_OPTIONS"] = "detect_leaks=0"
     env.update(extra or {})
     return env
 
