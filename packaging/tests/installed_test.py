@@ -4,8 +4,8 @@ README's guide says, by running the guide's own example files.
 
     installed_test.py <case>
 
-<case> is one of the test classes below (or "install", which installs the
-tree the others use). The paths come from the environment that ctest sets
+<case> is one of the test classes below ("into_prefix" installs the tree
+the others use). The paths come from the environment that ctest sets
 (see CMakeLists.txt). Exit status: 0 passed, 1 failed, 77 skipped (a tool
 the case needs is missing)."""
 import os
@@ -132,7 +132,7 @@ class Workspace(unittest.TestCase):
 
     def setUp(self):
         if not os.path.isdir(PREFIX):
-            self.fail("no installed tree at %s (the install test has not run)" % PREFIX)
+            self.fail("no installed tree at %s (install_into_prefix has not run)" % PREFIX)
         self.dir = tempfile.mkdtemp(prefix="vortan_installed_")
 
     def tearDown(self):
@@ -154,14 +154,14 @@ class Workspace(unittest.TestCase):
         return p.stdout
 
 
-class install(unittest.TestCase):
+class into_prefix(unittest.TestCase):
     def test_install_into_a_fresh_prefix(self):
         shutil.rmtree(PREFIX, ignore_errors=True)
         p = run([ENV["VORTAN_CMAKE"], "--install", ENV["VORTAN_BUILD_DIR"], "--prefix", PREFIX])
         self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
 
 
-class installed_tree(Workspace):
+class tree(Workspace):
     def test_exactly_the_deliverables_are_installed(self):
         # Equality, not inclusion: a test helper or a test build of an
         # extension that slipped into an install rule shows up here.
@@ -412,21 +412,36 @@ class readme_examples(unittest.TestCase):
         self.assertEqual(sorted(shown), sorted(files_below(EXAMPLES)))
 
 
-class debian_package(Workspace):
-    def setUp(self):
-        super().setUp()
-        need_tools(self, "dpkg-deb", "dpkg-shlibdeps", "dpkg-query", "file", "readelf")
-        out = os.path.join(self.dir, "deb")
+class debian_package(unittest.TestCase):
+    """The package is made once and unpacked into a scratch folder."""
+
+    @classmethod
+    def setUpClass(cls):
+        for tool in ("dpkg-deb", "dpkg-shlibdeps", "dpkg-query", "file", "readelf"):
+            if shutil.which(tool) is None:
+                raise unittest.SkipTest("%s is missing" % tool)
+        if not os.path.isdir(PREFIX):
+            raise AssertionError("no installed tree at %s (install_into_prefix has not run)"
+                                 % PREFIX)
+        cls.dir = tempfile.mkdtemp(prefix="vortan_deb_")
+        out = os.path.join(cls.dir, "deb")
         p = run([ENV["VORTAN_CPACK"], "-G", "DEB", "--config",
                  os.path.join(ENV["VORTAN_BUILD_DIR"], "CPackConfig.cmake"), "-B", out],
                 timeout=900)
-        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        if p.returncode != 0:
+            raise AssertionError("cpack failed:\n" + p.stdout + p.stderr)
         debs = [f for f in os.listdir(out) if f.endswith(".deb")]
-        self.assertEqual(len(debs), 1, debs)
-        self.deb = os.path.join(out, debs[0])
-        self.root = os.path.join(self.dir, "root")
-        p = run(["dpkg-deb", "-x", self.deb, self.root])
-        self.assertEqual(p.returncode, 0, p.stderr)
+        if len(debs) != 1:
+            raise AssertionError("cpack made %s, not one .deb" % debs)
+        cls.deb = os.path.join(out, debs[0])
+        cls.root = os.path.join(cls.dir, "root")
+        p = run(["dpkg-deb", "-x", cls.deb, cls.root])
+        if p.returncode != 0:
+            raise AssertionError(p.stderr)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir, ignore_errors=True)
 
     def field(self, name):
         return run(["dpkg-deb", "-f", self.deb, name]).stdout.strip()
@@ -479,6 +494,16 @@ class debian_package(Workspace):
         self.assertEqual(p.returncode, 1)
         self.assertIn("can't open file", p.stdout)
 
+    def test_apt_would_install_it_here(self):
+        # A simulation: apt resolves the dependencies against this system
+        # and changes nothing.
+        need_tools(self, "apt-get")
+        p = run(["apt-get", "install", "--simulate", "--no-download", self.deb])
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        self.assertIn("Inst vortan (%s " % VERSION, p.stdout)
+        self.assertIn("Conf vortan (%s " % VERSION, p.stdout)
+        self.assertRegex(p.stdout, r" 0 to remove")
+
 
 def main():
     if len(sys.argv) != 2 or sys.argv[1] not in globals():
@@ -489,7 +514,8 @@ def main():
     if not result.wasSuccessful():
         return 1
     # A case whose every test was skipped reports skipped, never passed.
-    return 77 if len(result.skipped) == result.testsRun else 0
+    # (A skip in setUpClass is one skip and no test run.)
+    return 77 if result.skipped and len(result.skipped) >= result.testsRun else 0
 
 
 if __name__ == "__main__":
