@@ -7,6 +7,10 @@
 set(VORTAN_PACKAGE_MAINTAINER "Vortan developers <vortan@localhost>" CACHE STRING
     "Maintainer field of the Debian package")
 
+find_program(VORTAN_DPKG_SHLIBDEPS dpkg-shlibdeps)
+add_feature_info(debian_package VORTAN_DPKG_SHLIBDEPS
+  "cpack -G DEB with computed dependencies (dpkg-dev, file)")
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vortan)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
