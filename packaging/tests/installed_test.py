@@ -241,30 +241,59 @@ class python_example(Workspace):
         self.assertEqual((p.returncode, p.stdout), (0, expected), p.stderr)
 
 
+# An RC step response with at most 1 us steps over 10 ms: ngspice writes
+# more than 8000 points, so the example's peak_thin call thins them.
+LONG_RUN_NETLIST = """rc step
+v1 in 0 pulse(0 1 1u 1u 1u 5m 10m)
+r1 in out 1k
+c1 out 0 1u
+.tran 1u 10m 0 1u
+.end
+"""
+
+
 class octave_example(Workspace):
-    def test_the_guide_octave_script_loads_and_plots_with_the_installed_extensions(self):
-        if not built("MEX"):
-            self.skipTest("the extensions were not built (mkoctfile is missing)")
-        need_tools(self, "octave-cli")
-        fixture = os.path.join(FIXTURES, "test_9601.tr0")
-        if not os.path.exists(fixture):
-            self.skipTest("no HSPICE fixture at %s" % fixture)
-        shutil.copy(fixture, os.path.join(self.dir, "run.tr0"))
-        self.example("load_run.m", replace_prefix=True)
-        env = user_env({"HOME": self.dir})
+    def octave(self):
         p = run(["octave-cli", "--norc", "--no-history", "--no-window-system", "--quiet", "--eval",
                  "load_run; printf ('pullwave from %s\\n', which ('pullwave'));"],
-                cwd=self.dir, env=env)
+                cwd=self.dir, env=user_env({"HOME": self.dir}))
         self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
-        # The fixture: a transient of 2605 points; names cleaned up by pullwave.
-        listing = re.findall(r"^(\S+) +(\d+) x (\d+)$", p.stdout, re.M)
-        self.assertEqual(listing, [(n, "2605", "1") for n in ("TIME", "v_0", "v_vo", "v_vs",
-                                                               "i_vs")])
-        self.assertIn("plotted 2605 of 2605 points\n", p.stdout)
         self.assertIn("pullwave from %s\n" % os.path.join(PREFIX, ENV["VORTAN_DATADIR"], "mex",
                                                           "pullwave.mex"), p.stdout)
         with open(os.path.join(self.dir, "run.png"), "rb") as f:
             self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+        os.remove(os.path.join(self.dir, "run.png"))
+        return p.stdout, re.findall(r"^(\S+) +(\d+) x (\d+)$", p.stdout, re.M)
+
+    def test_the_guide_octave_script_loads_and_plots_with_the_installed_extensions(self):
+        if not built("MEX"):
+            self.skipTest("the extensions were not built (mkoctfile is missing)")
+        need_tools(self, "octave-cli")
+        self.example("load_run.m", replace_prefix=True)
+        run_file = os.path.join(self.dir, "run.tr0")
+
+        with self.subTest("an HSPICE transient, plotted as it is"):
+            fixture = os.path.join(FIXTURES, "test_9601.tr0")
+            if not os.path.exists(fixture):
+                self.skipTest("no HSPICE fixture at %s" % fixture)
+            shutil.copy(fixture, run_file)
+            out, listing = self.octave()
+            # The fixture holds 2605 points; pullwave cleans the names up.
+            self.assertEqual(listing, [(n, "2605", "1")
+                                       for n in ("TIME", "v_0", "v_vo", "v_vs", "i_vs")])
+            self.assertIn("plotted 2605 of 2605 points\n", out)
+
+        with self.subTest("a long ngspice run, thinned"):
+            need_tools(self, "ngspice")
+            with open(os.path.join(self.dir, "rc.cir"), "w") as f:
+                f.write(LONG_RUN_NETLIST)
+            p = run(["ngspice", "-b", "-r", run_file, "rc.cir"], cwd=self.dir)
+            self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+            out, listing = self.octave()
+            self.assertEqual([n for n, _, _ in listing], ["TIME", "in", "out", "i_v1"])
+            points = int(listing[0][1])
+            self.assertGreater(points, 8000)
+            self.assertIn("plotted 4000 of %d points\n" % points, out)
 
 
 class checkers_example(Workspace):
