@@ -9,6 +9,7 @@
 
 #include "window/pll_gui.h"
 #include "window/runtime.h"
+#include "window/view/figure_printing.h"
 #include "window/view/qt_services.h"
 #include "window/view/qt_view.h"
 
@@ -23,6 +24,12 @@ int main(int argc, char** argv) {
     loop_window::runtime rt(services);
     loop_window::qt_view view(rt);
     services.set_view(&view);
+    // Print goes through the plot renderer, at the size the figure has on
+    // the screen.
+    services.set_file_printer([&view](loop_window::runtime& r, loop_window::handle figure,
+                                      const std::string& device, const std::string& path) {
+        loop_window::print_figure_file(r, view, figure, device, path);
+    });
     loop_window::pll_gui_program program(rt);
 
     std::vector<std::string> words(argv + 1, argv + argc);
