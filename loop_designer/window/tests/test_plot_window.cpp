@@ -51,7 +51,8 @@ class qt_plot : public qt_window {
             y2.push_back(-20 + 20 * std::sin(i / 30.0));
         }
         std::vector<series> curves{{x, y1, ""}, {x, y2, "--"}};
-        log_x ? semilogx(rt, curves) : plot(rt, curves);
+        for (handle l : log_x ? semilogx(rt, curves) : plot(rt, curves))
+            set_line_width(rt, l, 1.5);
         legend(rt, {"first", "second"});
         title(rt, "Closed-loop response");
         axis(rt, program_limits);
@@ -101,15 +102,18 @@ TEST_F(qt_plot, TheWindowShowsTheRenderersPictureOfTheFigure) {
     draw(true);
     QImage seen = shown();
     ASSERT_EQ(seen.size(), canvas->size());
-    loop_render::frame f{double(canvas->width()), double(canvas->height())};
+    const loop_render::frame f = canvas->screen_frame();
+    EXPECT_EQ(QSize(int(f.width), int(f.height)), canvas->size());
     QImage rendered = to_qimage(loop_render::render_image(rt, plot_figure, f), 1.0)
                           .convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(seen, rendered);
     // The picture holds the program's first curve, yellow on black.
     int yellow = 0;
     for (int y = 0; y < seen.height(); ++y)
-        for (int x = 0; x < seen.width(); ++x)
-            yellow += seen.pixel(x, y) == qRgb(255, 255, 0);
+        for (int x = 0; x < seen.width(); ++x) {
+            const QRgb c = seen.pixel(x, y);
+            yellow += qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60;
+        }
     EXPECT_GT(yellow, 100);
 
     // The clipboard gets the same picture.

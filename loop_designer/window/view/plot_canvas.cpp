@@ -127,14 +127,18 @@ QImage plot_canvas::picture() const {
     if (!rt_.is_valid(axes_) || width() <= 0 || height() <= 0)
         return {};
     const double ratio = devicePixelRatioF();
-    loop_render::frame f{double(width()), double(height()), loop_render::ink::screen};
-    return to_qimage(loop_render::render_image(rt_, rt_.figure_of(axes_), f, ratio), ratio);
+    return to_qimage(loop_render::render_image(rt_, rt_.figure_of(axes_), screen_frame(), ratio),
+                     ratio);
+}
+
+loop_render::frame plot_canvas::screen_frame() const {
+    return {double(width()), double(height()), loop_render::ink::screen, logicalDpiX() / 72.0};
 }
 
 std::optional<loop_render::axes_geometry> plot_canvas::geometry() const {
     if (!rt_.is_valid(axes_))
         return std::nullopt;
-    return loop_render::axes_geometry_of(rt_, axes_, {double(width()), double(height())});
+    return loop_render::axes_geometry_of(rt_, axes_, screen_frame());
 }
 
 void plot_canvas::paintEvent(QPaintEvent*) {

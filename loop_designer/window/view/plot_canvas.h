@@ -40,6 +40,11 @@ class plot_canvas : public QWidget {
     // device pixels.
     QImage picture() const;
 
+    // The frame the screen shows: this widget's size in its pixels, with a
+    // point as large as on paper, so the window shows the proportions of
+    // the file that Print writes at the window's size in points.
+    loop_render::frame screen_frame() const;
+
     // Where the axes' plot box lies at this widget's size, in widget pixels.
     std::optional<loop_render::axes_geometry> geometry() const;
 
