@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Starts the real loop_designer in a private X server: both windows must come
-# up under their titles and show something; without VORTANSHAREDHOME the
-# program must show its message box and end once it is closed.
+# up under their titles and show something; Apply must draw each plot kind,
+# and the plot must zoom and unzoom under the mouse; without
+# VORTANSHAREDHOME the program must show its message box and end once it is
+# closed.
 #
 #   gui_xvfb_test.sh <loop_designer> <shared_home> <output folder>
 set -u
 program=$1
 shared_home=$2
 out=$3
-for tool in Xvfb xdotool import convert; do
+for tool in Xvfb xdotool import convert compare identify; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is missing"; exit 77; }
 done
 mkdir -p "$out"
@@ -88,6 +90,100 @@ for w in design plot; do
         awk -v m="$mean" 'BEGIN { exit !(m < 0.3) }' || fail "the plot window is not black"
     fi
 done
+
+# --- a design, Apply for each plot kind, and zoom in the plot window
+# The plot window's canvas, without the status bar whose read-out follows
+# the mouse.
+eval "$(xdotool getwindowgeometry --shell "$plot")"
+plot_x=$X plot_y=$Y plot_w=$WIDTH plot_h=$((HEIGHT - 40))
+shot_plot() {
+    sleep 0.7 # the run and its repaint
+    import -window root "$out/screen_$1.png" || fail "no screenshot for $1"
+    convert "$out/screen_$1.png" -crop "${plot_w}x${plot_h}+${plot_x}+${plot_y}" +repage \
+        "$out/plot_$1.png"
+}
+# Pixels of the plot in colour (curves; the empty plot is black and white).
+coloured() {
+    convert "$1" -colorspace HSL -channel G -separate +channel -threshold 40% \
+        -format '%[fx:round(mean*w*h)]' info:
+}
+distinct() {
+    identify -format '%k' "$1"
+}
+differ() {
+    compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1
+}
+# Error dialogs are windows of their own.
+no_dialogs() {
+    local id name
+    for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+        name=$(xdotool getwindowname "$id" 2>/dev/null)
+        case "$name" in Lumora | "Plot for Lumora" | "") ;; *) fail "$1 brought the dialog \"$name\"" ;; esac
+    done
+}
+
+shot_plot empty
+[ "$(coloured "$out/plot_empty.png")" -lt 20 ] || fail "the empty plot is already in colour"
+
+# The keyboard walks the design window in the order of its fields: the
+# window starts on the first loop-order radio, fo is five stops on.
+xdotool windowfocus --sync "$design"
+sleep 0.2
+type_field() {
+    xdotool key ctrl+a
+    xdotool type --delay 20 -- "$1"
+    xdotool key Return
+}
+xdotool key --delay 30 Tab Tab Tab Tab Tab
+type_field 1e6
+# On to "Reference freq.": the five shapes, the four plot kinds and the
+# four axis limits lie between.
+for _ in $(seq 14); do xdotool key --delay 20 Tab; done
+type_field 1e7
+xdotool key Tab
+type_field 1e9
+xdotool key Tab space # the detector's noise on
+xdotool key Tab
+type_field -100
+no_dialogs "typing the design"
+# Back to "Poles/zeros": the detector, the two frequencies and the four
+# axis limits, and three more plot kinds lie between.
+for _ in $(seq 11); do xdotool key --delay 20 shift+Tab; done
+
+previous=empty
+for kind in pole_zero transfer step noise; do
+    if [ "$kind" = pole_zero ]; then
+        xdotool key ctrl+Return # Apply, with the kind already chosen
+    else
+        xdotool key Tab space # the next kind's radio, which applies it
+    fi
+    shot_plot "$kind"
+    no_dialogs "Apply of $kind"
+    n=$(coloured "$out/plot_$kind.png")
+    k=$(distinct "$out/plot_$kind.png")
+    echo "$kind: $n pixels in colour, $k colours"
+    [ "$n" -ge 50 ] || fail "the $kind plot shows no curves"
+    [ "$k" -ge 16 ] || fail "the $kind plot has only $k colours"
+    [ "$(differ "$out/plot_$previous.png" "$out/plot_$kind.png")" -gt 1000 ] ||
+        fail "the $kind plot looks as the one before"
+    previous=$kind
+done
+
+# A dragged rectangle zooms; a double-click returns to the whole plot.
+xdotool mousemove $((plot_x + plot_w * 35 / 100)) $((plot_y + plot_h * 30 / 100)) \
+    mousedown 1 \
+    mousemove $((plot_x + plot_w * 50 / 100)) $((plot_y + plot_h * 45 / 100)) \
+    mousemove $((plot_x + plot_w * 65 / 100)) $((plot_y + plot_h * 60 / 100)) \
+    mouseup 1
+shot_plot zoomed
+[ "$(differ "$out/plot_noise.png" "$out/plot_zoomed.png")" -gt 1000 ] ||
+    fail "dragging a rectangle did not zoom"
+xdotool click --repeat 2 --delay 80 1
+shot_plot unzoomed
+[ "$(differ "$out/plot_noise.png" "$out/plot_unzoomed.png")" -eq 0 ] ||
+    fail "a double-click did not return to the whole plot"
+no_dialogs "zooming"
+
 kill "$app_pid"
 wait "$app_pid" 2>/dev/null
 app_pid=
