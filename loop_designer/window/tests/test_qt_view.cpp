@@ -309,7 +309,7 @@ TEST_F(qt_dialogs, ALongRunShowsItsProgressAndCanBeCancelled) {
         going = services.progress_step(++done);
     }
     EXPECT_FALSE(going);
-    EXPECT_GE(clock.elapsed(), progress_report::show_after_ms);
+    EXPECT_GE(clock.elapsed(), progress_window::show_after_ms);
     EXPECT_TRUE(QRegularExpression("^\\d+ of 1000000 cases done$").match(label).hasMatch())
         << label.toStdString();
     EXPECT_TRUE(holds_every_window);

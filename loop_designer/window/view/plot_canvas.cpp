@@ -1,9 +1,11 @@
 #include "window/view/plot_canvas.h"
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRubberBand>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -19,6 +21,10 @@ namespace {
 
 // A drag shorter than this, in either direction, is a click.
 constexpr int click_slack = 4;
+// A picture slower to draw than this is stretched while the window is
+// resized, and drawn anew when no resize has come for settle_ms.
+constexpr qint64 slow_draw_ms = 60;
+constexpr int settle_ms = 150;
 // One notch of the wheel shows this much less (or more) of each axis.
 constexpr double wheel_step = 1.25;
 
@@ -112,6 +118,13 @@ plot_canvas::plot_canvas(runtime& rt, handle axes) : rt_(rt), axes_(axes) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     band_ = new QRubberBand(QRubberBand::Rectangle, this);
+    settle_ = new QTimer(this);
+    settle_->setSingleShot(true);
+    settle_->setInterval(settle_ms);
+    connect(settle_, &QTimer::timeout, this, [this] {
+        stale_ = true;
+        update();
+    });
 }
 
 void plot_canvas::invalidate() {
@@ -142,13 +155,24 @@ std::optional<loop_render::axes_geometry> plot_canvas::geometry() const {
 }
 
 void plot_canvas::paintEvent(QPaintEvent*) {
-    const QSize device_size = size() * devicePixelRatioF();
-    if (stale_ || shown_.size() != device_size ||
-        shown_.devicePixelRatio() != devicePixelRatioF()) {
+    const bool fits = shown_.size() == size() * devicePixelRatioF() &&
+                      shown_.devicePixelRatio() == devicePixelRatioF();
+    QPainter p(this);
+    if (!stale_ && !fits && slow_to_draw_ && !shown_.isNull()) {
+        // A plot of a thousand curves takes a good part of a second to
+        // draw: while the window is being resized its last picture is
+        // stretched, and drawn anew once the size has settled.
+        p.drawImage(rect(), shown_);
+        settle_->start();
+        return;
+    }
+    if (stale_ || !fits) {
+        QElapsedTimer clock;
+        clock.start();
         shown_ = picture();
         stale_ = false;
+        slow_to_draw_ = clock.elapsed() > slow_draw_ms;
     }
-    QPainter p(this);
     if (shown_.isNull())
         p.fillRect(rect(), Qt::black);
     else

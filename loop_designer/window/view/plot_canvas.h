@@ -13,6 +13,7 @@
 #include "window/runtime.h"
 
 class QRubberBand;
+class QTimer;
 
 namespace loop_window {
 
@@ -72,6 +73,8 @@ class plot_canvas : public QWidget {
     handle axes_;
     QImage shown_; // the last rendered picture
     bool stale_ = true;
+    bool slow_to_draw_ = false; // the last picture took long to render
+    QTimer* settle_ = nullptr;
     QRubberBand* band_ = nullptr;
     std::optional<QPoint> drag_from_;
 };

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "window/services.h"
-#include "window/view/progress_report.h"
+#include "window/view/progress_window.h"
 
 namespace loop_window {
 
@@ -33,7 +33,7 @@ class qt_services : public runtime_services {
     void progress_begin(std::size_t total) override { progress_.begin(total); }
     bool progress_step(std::size_t done) override { return progress_.step(done); }
     void progress_end() override { progress_.end(); }
-    const progress_report& progress() const { return progress_; }
+    const progress_window& progress() const { return progress_; }
 
     // Printing to a file is the plot renderer's; the program hands it in.
     using file_printer =
@@ -43,7 +43,7 @@ class qt_services : public runtime_services {
   private:
     const qt_view* view_;
     file_printer file_printer_;
-    progress_report progress_;
+    progress_window progress_;
 };
 
 } // namespace loop_window

@@ -1,4 +1,4 @@
-#include "window/view/progress_report.h"
+#include "window/view/progress_window.h"
 
 #include <QApplication>
 #include <QProgressDialog>
@@ -13,11 +13,11 @@ namespace {
 constexpr int bar_steps = 1000;
 } // namespace
 
-progress_report::~progress_report() {
+progress_window::~progress_window() {
     delete dialog_;
 }
 
-void progress_report::begin(std::size_t total) {
+void progress_window::begin(std::size_t total) {
     end();
     total_ = total;
     running_ = true;
@@ -26,7 +26,7 @@ void progress_report::begin(std::size_t total) {
     clock_.start();
 }
 
-bool progress_report::step(std::size_t done) {
+bool progress_window::step(std::size_t done) {
     if (!running_)
         return true;
     if (cancelled_)
@@ -44,12 +44,12 @@ bool progress_report::step(std::size_t done) {
     return !cancelled_;
 }
 
-void progress_report::end() {
+void progress_window::end() {
     running_ = false;
     delete dialog_;
 }
 
-void progress_report::show_dialog() {
+void progress_window::show_dialog() {
     auto* d = new QProgressDialog(QString(), "Cancel", 0, total_ ? bar_steps : 0,
                                   owner_ ? owner_() : nullptr);
     d->setWindowTitle("Apply");
@@ -64,7 +64,7 @@ void progress_report::show_dialog() {
     d->show();
 }
 
-void progress_report::refresh(std::size_t done) {
+void progress_window::refresh(std::size_t done) {
     done = std::min(done, total_);
     dialog_->setLabelText(QString("%1 of %2 cases done").arg(done).arg(total_));
     if (total_)

@@ -17,13 +17,13 @@ namespace loop_window {
 // of all) can start while the run goes on, and the window events are
 // handled only every few dozen milliseconds, so that a sweep of thousands
 // of cases pays for a handful of repaints rather than one per case.
-class progress_report {
+class progress_window {
   public:
     // Where the dialog sits: the window the user works in.
-    explicit progress_report(std::function<QWidget*()> owner) : owner_(std::move(owner)) {}
-    ~progress_report();
-    progress_report(const progress_report&) = delete;
-    progress_report& operator=(const progress_report&) = delete;
+    explicit progress_window(std::function<QWidget*()> owner) : owner_(std::move(owner)) {}
+    ~progress_window();
+    progress_window(const progress_window&) = delete;
+    progress_window& operator=(const progress_window&) = delete;
 
     void begin(std::size_t total);
     // False once the user has asked to cancel.
