@@ -26,8 +26,15 @@ const plot_canvas* canvas_of(const runtime& rt, const qt_view& view, handle figu
 QImage figure_bitmap(const runtime& rt, const qt_view& view, handle figure) {
     if (!rt.is_valid(figure))
         throw runtime_error("print: the figure does not exist");
-    if (const plot_canvas* canvas = canvas_of(rt, view, figure))
-        return canvas->picture();
+    if (const plot_canvas* canvas = canvas_of(rt, view, figure)) {
+        QImage shown = canvas->picture();
+        if (!shown.isNull())
+            return shown;
+        // A plot window not on the screen: its figure at its layout's size.
+        const auto& p = rt.get(figure).position;
+        loop_render::frame f{p[2] > 0 ? p[2] : 720, p[3] > 0 ? p[3] : 540};
+        return to_qimage(loop_render::render_image(rt, figure, f), 1.0);
+    }
     QWidget* w = view.widget_of(figure);
     if (!w)
         throw runtime_error("print: the figure has no window to copy");
