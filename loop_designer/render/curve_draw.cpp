@@ -17,12 +17,15 @@ namespace {
 struct axis_map {
     double a = 1, b = 0;
     bool log = false;
-    // NaN for values that have no place on the axis.
+    // NaN for values that have no place on the axis. Far values are pulled
+    // in to a distance where the clipping keeps its precision; a segment's
+    // direction then changes by less than a hundredth of a unit in the box.
     double operator()(double v) const {
         if (log)
             v = v > 0 ? std::log10(v) : std::nan("");
-        return a * v + b;
+        return std::clamp(a * v + b, -far, far);
     }
+    static constexpr double far = 1e8;
 };
 
 axis_map x_map(const axes_geometry& g) {
@@ -120,14 +123,17 @@ bool set_dash(cairo_t* cr, const std::string& line_style, double width, const pa
     const double u = std::max(width, p.pt);
     if (line_style == "none")
         return false;
+    // A dot is a dash of almost no length that the round caps make round;
+    // cairo leaves out dashes of no length at all inside a pattern.
+    const double dot = 0.01 * u;
     if (line_style == "--") {
         const double d[] = {4 * u, 3.5 * u};
         cairo_set_dash(cr, d, 2, 0);
     } else if (line_style == ":") {
-        const double d[] = {0, 2.5 * u};
+        const double d[] = {dot, 2.5 * u};
         cairo_set_dash(cr, d, 2, 0);
     } else if (line_style == "-.") {
-        const double d[] = {4 * u, 2.5 * u, 0, 2.5 * u};
+        const double d[] = {4 * u, 2.5 * u, dot, 2.5 * u};
         cairo_set_dash(cr, d, 4, 0);
     } else {
         cairo_set_dash(cr, nullptr, 0, 0);
@@ -144,7 +150,7 @@ void add_marker(cairo_t* cr, char marker, double x, double y, double size) {
         break;
     case '.':
         cairo_new_sub_path(cr);
-        cairo_arc(cr, x, y, size / 6, 0, 2 * std::numbers::pi);
+        cairo_arc(cr, x, y, size / 4, 0, 2 * std::numbers::pi);
         break;
     case 's':
         cairo_rectangle(cr, x - 0.8 * r, y - 0.8 * r, 1.6 * r, 1.6 * r);
