@@ -7,6 +7,7 @@
 
 #include "render/figure_parts.h"
 #include "render/ink.h"
+#include "render/path_thinning.h"
 
 namespace loop_render::parts {
 
@@ -78,7 +79,7 @@ bool clip(const box& b, double& px, double& py, double& qx, double& qy) {
     return true;
 }
 
-void add_polyline(cairo_t* cr, const std::vector<double>& xs, const std::vector<double>& ys,
+void add_polyline(thinning_path& path, const std::vector<double>& xs, const std::vector<double>& ys,
                   const axis_map& mx, const axis_map& my, const box& b) {
     std::size_t n = std::min(xs.size(), ys.size());
     bool pen_down = false; // the path's current point is the previous data point
@@ -93,20 +94,20 @@ void add_polyline(cairo_t* cr, const std::vector<double>& xs, const std::vector<
         if (have_prev) {
             if (pen_down && b.holds(x, y)) {
                 // The common case: a segment inside the box.
-                cairo_line_to(cr, x, y);
+                path.line_to(x, y);
             } else {
                 double ax = px, ay = py, bx = x, by = y;
                 if (clip(b, ax, ay, bx, by)) {
                     if (!pen_down || ax != px || ay != py)
-                        cairo_move_to(cr, ax, ay);
-                    cairo_line_to(cr, bx, by);
+                        path.move_to(ax, ay);
+                    path.line_to(bx, by);
                     pen_down = bx == x && by == y;
                 } else {
                     pen_down = false;
                 }
             }
         } else if (b.holds(x, y)) {
-            cairo_move_to(cr, x, y);
+            path.move_to(x, y);
             pen_down = true;
         }
         px = x;
@@ -116,6 +117,14 @@ void add_polyline(cairo_t* cr, const std::vector<double>& xs, const std::vector<
 }
 
 } // namespace
+
+double thinning_tolerance(cairo_t* cr) {
+    const bool image = cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE;
+    double ux = 1, uy = 0;
+    cairo_user_to_device_distance(cr, &ux, &uy);
+    const double device_per_user = std::hypot(ux, uy);
+    return (image ? 0.02 : 0.002) / (device_per_user > 0 ? device_per_user : 1);
+}
 
 bool set_dash(cairo_t* cr, const std::string& line_style, double width, const page& p) {
     // Dashes grow with thick lines so that they stay dashes; the round caps
@@ -217,7 +226,9 @@ void draw_curves(cairo_t* cr, const runtime& rt, handle axes, const axes_geometr
                     g.top + g.height + slack};
         if (set_dash(cr, l.line_style, width, p)) {
             cairo_set_line_width(cr, width);
-            add_polyline(cr, l.x_data, l.y_data, mx, my, b);
+            thinning_path path(cr, p.thinning);
+            add_polyline(path, l.x_data, l.y_data, mx, my, b);
+            path.flush();
             cairo_stroke(cr);
         }
         if (l.marker.size() == 1 && l.marker != "n") {
