@@ -70,6 +70,9 @@ TEST(ticks, LogDecadesWithMinorTicks) {
         {1e-3, 1e1, true, {"10^{−3}", "10^{−2}", "10^{−1}", "10^{0}", "10^{1}"}, 32, ""},
         // Ranges that do not end on decades keep the minor ticks inside.
         {3e3, 2e5, true, {"10^{4}", "10^{5}"}, 7 + 8 + 1, ""},
+        // Many decades: round steps of decades, no minor ticks.
+        {1e-20, 1e20, true, {"10^{−20}", "10^{−10}", "10^{0}", "10^{10}", "10^{20}"}, 0, ""},
+        {1e-3, 1e9, true, {"10^{−2}", "10^{0}", "10^{2}", "10^{4}", "10^{6}", "10^{8}"}, 0, ""},
         // Inside one decade: plain numbers.
         {2e5, 8e5, true, {"200", "300", "400", "500", "600", "700", "800"}, 0, "\\times10^{3}"},
     };
