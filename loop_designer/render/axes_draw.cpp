@@ -29,10 +29,16 @@ axis_ticks ticks_along(double lo, double hi, bool log, double length, double spa
         thin_labels(t, centre, extent, gap);
         return t;
     }
-    for (int n = most;; --n) {
+    // At least two ticks, so that the scale can be read off; then as few
+    // fewer as it takes for the labels to stand apart.
+    auto enough = [&](int n) { return linear_ticks(lo, hi, n).marks.size() >= 2; };
+    int n = most;
+    while (!enough(n) && n < 4 * most + 4)
+        ++n;
+    for (;; --n) {
         axis_ticks t = linear_ticks(lo, hi, n);
         axis_ticks trial = t;
-        if (n <= 1 || thin_labels(trial, centre, extent, gap) == 1) {
+        if (n <= 1 || !enough(n - 1) || thin_labels(trial, centre, extent, gap) == 1) {
             thin_labels(t, centre, extent, gap);
             return t;
         }

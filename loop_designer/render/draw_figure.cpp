@@ -16,7 +16,7 @@ void draw_figure(cairo_t* cr, const runtime& rt, handle figure, const frame& f) 
         throw std::runtime_error("draw_figure: handle " + std::to_string(figure) +
                                  " is not a figure");
     const graphics_object& fig = rt.get(figure);
-    const parts::page p{point_scale(f), f.colours};
+    const parts::page p{point_scale(f), f.colours, parts::thinning_tolerance(cr)};
     cairo_save(cr);
     set_source(cr, ink_colour(fig.color, f.colours, part::background));
     cairo_rectangle(cr, 0, 0, f.width, f.height);

@@ -14,7 +14,15 @@ namespace loop_render::parts {
 struct page {
     double pt = 1; // surface units per point
     ink colours = ink::screen;
+    // How far a curve's drawn path may pass from a point it leaves out, in
+    // surface units (0 keeps every point).
+    double thinning = 0;
 };
+// A fiftieth of a pixel on images: the picture then differs from one of
+// every point by no more than cairo's own tessellation does when only
+// exactly collinear points are left out. Far less on vector surfaces, which
+// may be zoomed.
+double thinning_tolerance(cairo_t* cr);
 
 struct axes_ticks {
     axis_ticks x, y;
