@@ -128,6 +128,23 @@ TEST_F(qt_plot, TheWindowShowsTheRenderersPictureOfTheFigure) {
     EXPECT_NE(shown(), seen);
 }
 
+TEST_F(qt_plot, ASweepsManyChangesCostOnePicture) {
+    draw(false);
+    shown();
+    const int before = canvas->pictures_drawn();
+    hold(rt, true);
+    for (int i = 0; i < 300; ++i) {
+        plot(rt, {{{1e3, 1e7}, {-50.0 + i / 10.0, 10.0 - i / 10.0}, ""}});
+        set_line_width(rt, axes_lines(rt, ax).back(), 1.5);
+    }
+    EXPECT_EQ(canvas->pictures_drawn(), before); // nothing drawn inside the run
+    QApplication::processEvents();
+    EXPECT_EQ(canvas->pictures_drawn(), before + 1);
+    EXPECT_EQ(shown(),
+              to_qimage(loop_render::render_image(rt, plot_figure, canvas->screen_frame()), 1.0)
+                  .convertToFormat(QImage::Format_RGB32));
+}
+
 TEST_F(qt_plot, DraggingARectangleZoomsToItsData) {
     struct zoom_case {
         bool log_x;

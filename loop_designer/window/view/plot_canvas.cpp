@@ -170,6 +170,7 @@ void plot_canvas::paintEvent(QPaintEvent*) {
         QElapsedTimer clock;
         clock.start();
         shown_ = picture();
+        ++pictures_drawn_;
         stale_ = false;
         slow_to_draw_ = clock.elapsed() > slow_draw_ms;
     }

@@ -46,6 +46,9 @@ class plot_canvas : public QWidget {
     // the file that Print writes at the window's size in points.
     loop_render::frame screen_frame() const;
 
+    // How many times the screen's picture was rendered.
+    int pictures_drawn() const { return pictures_drawn_; }
+
     // Where the axes' plot box lies at this widget's size, in widget pixels.
     std::optional<loop_render::axes_geometry> geometry() const;
 
@@ -73,6 +76,7 @@ class plot_canvas : public QWidget {
     handle axes_;
     QImage shown_; // the last rendered picture
     bool stale_ = true;
+    int pictures_drawn_ = 0;
     bool slow_to_draw_ = false; // the last picture took long to render
     QTimer* settle_ = nullptr;
     QRubberBand* band_ = nullptr;
