@@ -4,6 +4,7 @@
 // what it shows.
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMainWindow>
 #include <QTest>
@@ -141,6 +142,30 @@ TEST_F(qt_plot, ASweepsManyChangesCostOnePicture) {
     QApplication::processEvents();
     EXPECT_EQ(canvas->pictures_drawn(), before + 1);
     EXPECT_EQ(shown(),
+              to_qimage(loop_render::render_image(rt, plot_figure, canvas->screen_frame()), 1.0)
+                  .convertToFormat(QImage::Format_RGB32));
+}
+
+TEST_F(qt_plot, ASlowPictureIsStretchedWhileTheWindowIsResized) {
+    canvas->set_slow_draw_ms(0); // every picture counts as slow
+    draw(true);
+    shown();
+    const int before = canvas->pictures_drawn();
+    const QSize old_size = canvas->size();
+    window->resize(800, 600);
+    QApplication::processEvents();
+    ASSERT_NE(canvas->size(), old_size);
+    const QImage stretched = shown();
+    EXPECT_EQ(canvas->pictures_drawn(), before);
+    // Once the size has settled, the picture is drawn at the new size.
+    QElapsedTimer waited;
+    waited.start();
+    while (canvas->pictures_drawn() == before && waited.elapsed() < 2000)
+        QTest::qWait(20);
+    EXPECT_EQ(canvas->pictures_drawn(), before + 1);
+    const QImage settled = shown();
+    EXPECT_NE(settled, stretched);
+    EXPECT_EQ(settled,
               to_qimage(loop_render::render_image(rt, plot_figure, canvas->screen_frame()), 1.0)
                   .convertToFormat(QImage::Format_RGB32));
 }

@@ -21,9 +21,7 @@ namespace {
 
 // A drag shorter than this, in either direction, is a click.
 constexpr int click_slack = 4;
-// A picture slower to draw than this is stretched while the window is
-// resized, and drawn anew when no resize has come for settle_ms.
-constexpr qint64 slow_draw_ms = 60;
+// A slow picture is drawn anew when no resize has come for this long.
 constexpr int settle_ms = 150;
 // One notch of the wheel shows this much less (or more) of each axis.
 constexpr double wheel_step = 1.25;
@@ -172,7 +170,7 @@ void plot_canvas::paintEvent(QPaintEvent*) {
         shown_ = picture();
         ++pictures_drawn_;
         stale_ = false;
-        slow_to_draw_ = clock.elapsed() > slow_draw_ms;
+        slow_to_draw_ = clock.elapsed() >= slow_draw_ms_;
     }
     if (shown_.isNull())
         p.fillRect(rect(), Qt::black);

@@ -46,6 +46,10 @@ class plot_canvas : public QWidget {
     // the file that Print writes at the window's size in points.
     loop_render::frame screen_frame() const;
 
+    // A picture that took this long to render is stretched while the
+    // window is resized, and rendered anew once the size has settled.
+    void set_slow_draw_ms(qint64 ms) { slow_draw_ms_ = ms; }
+
     // How many times the screen's picture was rendered.
     int pictures_drawn() const { return pictures_drawn_; }
 
@@ -77,6 +81,7 @@ class plot_canvas : public QWidget {
     QImage shown_; // the last rendered picture
     bool stale_ = true;
     int pictures_drawn_ = 0;
+    qint64 slow_draw_ms_ = 60;
     bool slow_to_draw_ = false; // the last picture took long to render
     QTimer* settle_ = nullptr;
     QRubberBand* band_ = nullptr;
