@@ -283,39 +283,45 @@ TEST_F(qt_dialogs, AQuestionAnswersWithTheButtonOrEmptyWhenClosed) {
 }
 
 // A long run: the dialog comes after half a second, holds every window, and
-// its Cancel button makes the run's next step answer false.
+// its Cancel button (or Escape) makes the run's next step answer false.
 TEST_F(qt_dialogs, ALongRunShowsItsProgressAndCanBeCancelled) {
-    const std::size_t total = 1000000;
-    QString label;
-    bool holds_every_window = false;
-    when_open([&](QDialog* d) {
-        auto* progress = qobject_cast<QProgressDialog*>(d);
-        ASSERT_NE(progress, nullptr);
-        label = progress->labelText();
-        holds_every_window =
-            d->windowModality() == Qt::ApplicationModal && QApplication::activeModalWidget() == d;
-        QAbstractButton* cancel = button(d, "Cancel");
-        ASSERT_NE(cancel, nullptr);
-        cancel->click();
-    });
-    QElapsedTimer clock;
-    clock.start();
-    services.progress_begin(total);
-    std::size_t done = 0;
-    bool going = true;
-    // The run stops at the answer; the time limit only guards the test.
-    while (going && clock.elapsed() < 20000) {
-        QThread::usleep(500);
-        going = services.progress_step(++done);
+    for (bool by_escape : {false, true}) {
+        SCOPED_TRACE(by_escape ? "Escape" : "Cancel button");
+        const std::size_t total = 1000000;
+        QString label;
+        bool holds_every_window = false;
+        when_open([&](QDialog* d) {
+            auto* progress = qobject_cast<QProgressDialog*>(d);
+            ASSERT_NE(progress, nullptr);
+            label = progress->labelText();
+            holds_every_window = d->windowModality() == Qt::ApplicationModal &&
+                                 QApplication::activeModalWidget() == d;
+            QAbstractButton* cancel = button(d, "Cancel");
+            ASSERT_NE(cancel, nullptr);
+            if (by_escape)
+                QTest::keyClick(d, Qt::Key_Escape);
+            else
+                cancel->click();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        services.progress_begin(total);
+        std::size_t done = 0;
+        bool going = true;
+        // The run stops at the answer; the time limit only guards the test.
+        while (going && clock.elapsed() < 20000) {
+            QThread::usleep(500);
+            going = services.progress_step(++done);
+        }
+        EXPECT_FALSE(going);
+        EXPECT_GE(clock.elapsed(), progress_window::show_after_ms);
+        EXPECT_TRUE(QRegularExpression("^\\d+ of 1000000 cases done$").match(label).hasMatch())
+            << label.toStdString();
+        EXPECT_TRUE(holds_every_window);
+        EXPECT_FALSE(services.progress_step(done + 1)); // cancelled stays cancelled
+        services.progress_end();
+        EXPECT_EQ(services.progress().dialog(), nullptr);
     }
-    EXPECT_FALSE(going);
-    EXPECT_GE(clock.elapsed(), progress_window::show_after_ms);
-    EXPECT_TRUE(QRegularExpression("^\\d+ of 1000000 cases done$").match(label).hasMatch())
-        << label.toStdString();
-    EXPECT_TRUE(holds_every_window);
-    EXPECT_FALSE(services.progress_step(done + 1)); // cancelled stays cancelled
-    services.progress_end();
-    EXPECT_EQ(services.progress().dialog(), nullptr);
 
     // The next run starts afresh.
     services.progress_begin(3);

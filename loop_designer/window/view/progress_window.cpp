@@ -59,7 +59,9 @@ void progress_window::show_dialog() {
     d->setAutoClose(false);
     d->setAutoReset(false);
     d->setMinimumDuration(0);
+    // Cancel, Escape and the close box all stop the run.
     QObject::connect(d, &QProgressDialog::canceled, d, [this] { cancelled_ = true; });
+    QObject::connect(d, &QDialog::rejected, d, [this] { cancelled_ = true; });
     dialog_ = d;
     d->show();
 }
