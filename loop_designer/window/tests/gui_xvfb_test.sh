@@ -182,7 +182,33 @@ xdotool click --repeat 2 --delay 80 1
 shot_plot unzoomed
 [ "$(differ "$out/plot_noise.png" "$out/plot_unzoomed.png")" -eq 0 ] ||
     fail "a double-click did not return to the whole plot"
+# The wheel zooms about the cursor; Home returns.
+xdotool mousemove $((plot_x + plot_w / 2)) $((plot_y + plot_h / 2)) click 4
+shot_plot wheeled
+[ "$(differ "$out/plot_noise.png" "$out/plot_wheeled.png")" -gt 1000 ] ||
+    fail "the wheel did not zoom"
+xdotool key Home
+shot_plot home
+[ "$(differ "$out/plot_noise.png" "$out/plot_home.png")" -eq 0 ] ||
+    fail "Home did not return to the whole plot"
 no_dialogs "zooming"
+
+# The status bar reads out the cursor over the plot, and nothing elsewhere.
+# Its bottom rows, short of the size grip at the right.
+status_bar() {
+    import -window root -crop "$((plot_w - 40))x20+${plot_x}+$((plot_y + plot_h + 18))" +repage \
+        "$out/status_$1.png"
+    distinct "$out/status_$1.png"
+}
+xdotool mousemove $((plot_x + plot_w / 3)) $((plot_y + plot_h / 3))
+sleep 0.3
+over=$(status_bar over)
+xdotool mousemove $((plot_x + plot_w / 2)) $((plot_y + plot_h + 60))
+sleep 0.3
+away=$(status_bar away)
+echo "status bar: $over colours over the plot, $away away from it"
+[ "$over" -ge 8 ] || fail "no read-out over the plot"
+[ "$away" -le 1 ] || fail "a read-out stays when the cursor has left the plot"
 
 kill "$app_pid"
 wait "$app_pid" 2>/dev/null
