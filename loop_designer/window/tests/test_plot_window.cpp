@@ -182,7 +182,8 @@ TEST_F(qt_plot, DraggingARectangleZoomsToItsData) {
         const pll_handles before = handles();
         const auto g = geometry();
         // From the upper right to the lower left: any corner order works.
-        drag(pixel_of(c.wanted[1], c.wanted[3]), pixel_of(c.wanted[0], c.wanted[2]));
+        const QPoint released = pixel_of(c.wanted[0], c.wanted[2]);
+        drag(pixel_of(c.wanted[1], c.wanted[3]), released);
         const auto& o = rt.get(ax);
         ASSERT_TRUE(o.zoom_limits.has_value());
         const auto& z = *o.zoom_limits;
@@ -192,6 +193,12 @@ TEST_F(qt_plot, DraggingARectangleZoomsToItsData) {
         expect_within_pixel(z[3], c.wanted[3], g.y0, g.y1, g.height, false, "y1");
         EXPECT_EQ(o.limits, program_limits);
         EXPECT_EQ(handles(), before);
+        // The read-out follows: the cursor, where the drag ended, now points
+        // at other data.
+        const auto zoomed = geometry();
+        EXPECT_EQ(readout->text(),
+                  "x = " + engineering_text(zoomed.surface_to_x(released.x())) +
+                      "    y = " + engineering_text(zoomed.surface_to_y(released.y())));
         // The picture shows the zoomed view.
         QApplication::processEvents();
         auto shown_now = geometry();

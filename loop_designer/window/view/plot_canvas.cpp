@@ -232,11 +232,15 @@ void plot_canvas::mouseReleaseEvent(QMouseEvent* e) {
         return;
     if (auto g = geometry())
         zoom_to_limits(dragged_limits(*g, from, to));
+    // The cursor now points at other data.
+    show_readout(e->position());
 }
 
 void plot_canvas::mouseDoubleClickEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton)
-        reset_zoom();
+    if (e->button() != Qt::LeftButton)
+        return;
+    reset_zoom();
+    show_readout(e->position());
 }
 
 void plot_canvas::wheelEvent(QWheelEvent* e) {
