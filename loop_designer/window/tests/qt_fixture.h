@@ -4,6 +4,7 @@
 // whole run, and a started program whose windows the view shows.
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QMainWindow>
 
 #include <cstdlib>
@@ -64,5 +65,17 @@ class qt_window : public started_program {
     std::unique_ptr<qt_view> view;
     int applies = 0;
 };
+
+// Pixels of a picture in the plot's first colour, yellow; the edges of a
+// smoothed curve blend into the background and are not counted.
+inline int yellow_pixels(const QImage& picture) {
+    int n = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb c = picture.pixel(x, y);
+            n += qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60;
+        }
+    return n;
+}
 
 } // namespace window_test

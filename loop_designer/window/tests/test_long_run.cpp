@@ -1,6 +1,7 @@
 // A long Apply in the real program's windows: its progress shows, it holds
 // every window while it runs, and Cancel stops it keeping what it drew.
 #include <QApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include "qt_fixture.h"
 #include "window/apply_callback.h"
 #include "window/plotting.h"
+#include "window/view/plot_canvas.h"
 #include "window/view/qt_services.h"
 
 namespace window_test {
@@ -116,6 +118,28 @@ TEST_F(qt_program, ALongApplyHoldsTheWindowsAndCancelKeepsWhatItDrew) {
     EXPECT_EQ(services.progress().dialog(), nullptr);
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<QDialog*>(w) && w->isVisible()) << w->windowTitle().toStdString();
+}
+
+TEST_F(qt_program, APlotWindowClosedByTheUserComesBackWithTheNextApply) {
+    rt.set_string(h("fo_value"), "1e6");
+    const handle closed = handles().fighandle;
+    view.widget_of(closed)->close();
+    QApplication::processEvents();
+    ASSERT_FALSE(rt.is_valid(closed));
+
+    rt.dispatch("apply_Callback", h("apply"));
+    QApplication::processEvents();
+    const handle plot = handles().fighandle;
+    ASSERT_TRUE(rt.is_valid(plot));
+    auto* window = dynamic_cast<QMainWindow*>(view.widget_of(plot));
+    auto* canvas = dynamic_cast<plot_canvas*>(view.widget_of(handles().axes1));
+    ASSERT_TRUE(window && canvas);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), "Plot for Lumora");
+    EXPECT_EQ(window->findChildren<QLabel*>("readout").size(), 1);
+    // The poles of the new run, drawn as the renderer draws them.
+    const QImage shown = canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_GT(yellow_pixels(shown), 20);
 }
 
 } // namespace

@@ -109,13 +109,7 @@ TEST_F(qt_plot, TheWindowShowsTheRenderersPictureOfTheFigure) {
                           .convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(seen, rendered);
     // The picture holds the program's first curve, yellow on black.
-    int yellow = 0;
-    for (int y = 0; y < seen.height(); ++y)
-        for (int x = 0; x < seen.width(); ++x) {
-            const QRgb c = seen.pixel(x, y);
-            yellow += qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60;
-        }
-    EXPECT_GT(yellow, 100);
+    EXPECT_GT(yellow_pixels(seen), 100);
 
     // The clipboard gets the same picture.
     view->widget_of(plot_figure)->activateWindow();
