@@ -99,7 +99,7 @@ void expect_within_pixel(double got, double want, double lo, double hi, double p
     EXPECT_LE(apart, span / pixels) << what << ": got " << got << ", want " << want;
 }
 
-TEST_F(qt_plot, TheWindowShowsTheRenderersPictureOfTheFigure) {
+TEST_F(qt_plot, TheWindowShowsTheRenderersPictureAndCopiesItAsAHardcopy) {
     draw(true);
     QImage seen = shown();
     ASSERT_EQ(seen.size(), canvas->size());
@@ -111,11 +111,17 @@ TEST_F(qt_plot, TheWindowShowsTheRenderersPictureOfTheFigure) {
     // The picture holds the program's first curve, yellow on black.
     EXPECT_GT(yellow_pixels(seen), 100);
 
-    // The clipboard gets the same picture.
-    view->widget_of(plot_figure)->activateWindow();
+    // The clipboard gets the same picture as a colour hardcopy: on white.
     qt_services services(view.get());
     services.print_figure(rt, plot_figure, "-dbitmap", "");
-    EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), seen);
+    const QImage copied = QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    loop_render::frame hardcopy = f;
+    hardcopy.colours = loop_render::ink::colour_print;
+    EXPECT_EQ(copied, to_qimage(loop_render::render_image(rt, plot_figure, hardcopy), 1.0)
+                          .convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(seen.pixel(2, 2), qRgb(0, 0, 0));
+    EXPECT_EQ(copied.pixel(2, 2), qRgb(255, 255, 255));
+    EXPECT_GT(yellow_pixels(copied), 100);
 
     // A later change of the model reaches the screen at the next turn.
     set_line_color(rt, axes_lines(rt, ax).front(), {0, 1, 1});

@@ -26,13 +26,17 @@ const plot_canvas* canvas_of(const runtime& rt, const qt_view& view, handle figu
 QImage figure_bitmap(const runtime& rt, const qt_view& view, handle figure) {
     if (!rt.is_valid(figure))
         throw runtime_error("print: the figure does not exist");
+    // A copied plot is a hardcopy like a printed one: the dark figure comes
+    // out on white, which the colours that Copy Plot gives the curves are
+    // chosen for. It has the window's size and layout.
+    const loop_render::ink colours = loop_render::ink::colour_print;
     if (const plot_canvas* canvas = canvas_of(rt, view, figure)) {
-        QImage shown = canvas->picture();
+        QImage shown = canvas->picture(colours);
         if (!shown.isNull())
             return shown;
         // A plot window not on the screen: its figure at its layout's size.
         const auto& p = rt.get(figure).position;
-        loop_render::frame f{p[2] > 0 ? p[2] : 720, p[3] > 0 ? p[3] : 540};
+        loop_render::frame f{p[2] > 0 ? p[2] : 720, p[3] > 0 ? p[3] : 540, colours};
         return to_qimage(loop_render::render_image(rt, figure, f), 1.0);
     }
     QWidget* w = view.widget_of(figure);

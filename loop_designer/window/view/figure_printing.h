@@ -13,7 +13,8 @@ namespace loop_window {
 class qt_view;
 
 // What "-dbitmap" puts on the clipboard: a plot window's figure as the plot
-// renderer draws it on the screen, any other window as it looks.
+// renderer draws it at the window's size in a colour hardcopy's colours, any
+// other window as it looks.
 QImage figure_bitmap(const runtime& rt, const qt_view& view, handle figure);
 
 // The frame a figure is printed in: its plot's (else its window's) size on

@@ -134,12 +134,13 @@ void plot_canvas::invalidate() {
     update();
 }
 
-QImage plot_canvas::picture() const {
+QImage plot_canvas::picture(loop_render::ink colours) const {
     if (!rt_.is_valid(axes_) || width() <= 0 || height() <= 0)
         return {};
     const double ratio = devicePixelRatioF();
-    return to_qimage(loop_render::render_image(rt_, rt_.figure_of(axes_), screen_frame(), ratio),
-                     ratio);
+    loop_render::frame f = screen_frame();
+    f.colours = colours;
+    return to_qimage(loop_render::render_image(rt_, rt_.figure_of(axes_), f, ratio), ratio);
 }
 
 loop_render::frame plot_canvas::screen_frame() const {

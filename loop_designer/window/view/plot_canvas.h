@@ -37,9 +37,9 @@ class plot_canvas : public QWidget {
     // sweep's thousands of changes cost one rendering per event-loop turn.
     void invalidate();
 
-    // The figure as the screen shows it, rendered at this widget's size in
-    // device pixels.
-    QImage picture() const;
+    // The figure rendered at this widget's size in device pixels: as the
+    // screen shows it, or in a hardcopy's colours.
+    QImage picture(loop_render::ink colours = loop_render::ink::screen) const;
 
     // The frame the screen shows: this widget's size in its pixels, with a
     // point as large as on paper, so the window shows the proportions of
