@@ -29,8 +29,8 @@ axis_ticks ticks_along(double lo, double hi, bool log, double length, double spa
         thin_labels(t, centre, extent, gap);
         return t;
     }
-    // At least two ticks, so that the scale can be read off; then as few
-    // fewer as it takes for the labels to stand apart.
+    // At least two ticks, so that the scale can be read off; then fewer
+    // ticks until the labels stand apart.
     auto enough = [&](int n) { return linear_ticks(lo, hi, n).marks.size() >= 2; };
     int n = most;
     while (!enough(n) && n < 4 * most + 4)
