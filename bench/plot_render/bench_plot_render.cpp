@@ -1,7 +1,8 @@
-// Rendering 1,000 curves of 1,000 points at 1000x750 pixels, the picture of
-// a long sweep on the transfer plot, against the floor measured in the same
-// run: the same 1,000 paths stroked with plain cairo calls on a surface of
-// the same size, without axes, ticks, grid or text.
+// The renderer at 1000x750 pixels against the floor measured in the same
+// run: the same curves' paths stroked with plain cairo calls on an image
+// surface of the same size, without axes, ticks, grid, legend or text.
+//   - a long sweep on the transfer plot: 1,000 curves of 1,000 points;
+//   - one noise case: 3 curves of 1,000 points with legend, grid and labels.
 #include <cairo.h>
 
 #include <algorithm>
@@ -22,7 +23,7 @@ namespace {
 using namespace loop_window;
 using clock_type = std::chrono::steady_clock;
 
-constexpr int curves = 1000, points = 1000;
+constexpr int points = 1000;
 
 template <class F> double median_ms(int repeats, F f) {
     std::vector<double> t;
@@ -35,59 +36,92 @@ template <class F> double median_ms(int repeats, F f) {
     return t[t.size() / 2];
 }
 
+std::vector<double> log_grid(double from, double to) {
+    std::vector<double> f(points);
+    for (int i = 0; i < points; ++i)
+        f[i] = from * std::pow(to / from, i / double(points - 1));
+    return f;
+}
+
+double low_pass_db(double f, double fn, double zeta) {
+    std::complex<double> s(0, f / fn);
+    return -20 * std::log10(std::abs(s * s + 2 * zeta * s + 1.0));
+}
+
 // 1,000 closed-loop magnitudes over 1e5..1e8 Hz: natural frequency and
 // damping swept as a 10 x 100 alteration list would.
 std::vector<series> sweep() {
-    std::vector<double> f(points);
-    for (int i = 0; i < points; ++i)
-        f[i] = 1e5 * std::pow(1e3, i / double(points - 1));
+    std::vector<double> f = log_grid(1e5, 1e8);
     std::vector<series> out;
-    for (int c = 0; c < curves; ++c) {
+    for (int c = 0; c < 1000; ++c) {
         double fn = 5e5 * (1 + (c % 100) / 50.0), zeta = 0.2 + 0.08 * (c / 100);
         std::vector<double> db(points);
-        for (int i = 0; i < points; ++i) {
-            std::complex<double> s(0, f[i] / fn);
-            db[i] = -20 * std::log10(std::abs(s * s + 2 * zeta * s + 1.0));
-        }
+        for (int i = 0; i < points; ++i)
+            db[i] = low_pass_db(f[i], fn, zeta);
         out.push_back({f, db, ""});
     }
     return out;
 }
 
-} // namespace
+// Detector, VCO and total phase noise in dBc/Hz over 1e3..1e8 Hz.
+std::vector<series> noise_case() {
+    std::vector<double> f = log_grid(1e3, 1e8), pfd, vco, total;
+    for (double v : f) {
+        double h = std::pow(10, low_pass_db(v, 2e5, 0.6) / 10);
+        double a = 1e-14 * h, b = 1e-4 / (v * v) * std::max(1e-12, 1 - h) + 1e-17;
+        pfd.push_back(10 * std::log10(a));
+        vco.push_back(10 * std::log10(b));
+        total.push_back(10 * std::log10(a + b));
+    }
+    return {{f, pfd, ""}, {f, vco, ""}, {f, total, ""}};
+}
 
-int main(int argc, char** argv) {
-    const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+struct plot_figure {
     headless_services svc;
-    runtime rt(svc);
-    handle fig = build_plot_layout(rt);
-    handle ax = plot_guihandles_of(rt, fig).axes1;
-    set_up_plot_window(rt, {fig, ax});
-    rt.set_current_figure(fig);
-    axes(rt, ax);
-    std::vector<series> data = sweep();
-    semilogx(rt, data);
-    for (handle l : axes_lines(rt, ax))
-        set_line_width(rt, l, 1.5);
-    grid(rt, true);
+    runtime rt{svc};
+    handle fig = 0, ax = 0;
+    explicit plot_figure(const std::vector<series>& data, bool with_legend) {
+        fig = build_plot_layout(rt);
+        ax = plot_guihandles_of(rt, fig).axes1;
+        set_up_plot_window(rt, {fig, ax});
+        rt.set_current_figure(fig);
+        axes(rt, ax);
+        semilogx(rt, data);
+        for (handle l : axes_lines(rt, ax))
+            set_line_width(rt, l, 1.5);
+        if (with_legend) {
+            legend_result lg = legend(rt, {"Detector Noise", "VCO Noise", "Total Noise"});
+            rt.modify(lg.legend, property::axes_style, [](graphics_object& o) {
+                o.color = colours::black;
+                o.x_color = o.y_color = colours::white;
+            });
+            rt.set_color(lg.objects[0], colours::white);
+            title(rt, "Output Phase Noise of Synthesizer");
+            xlabel(rt, "Frequency Offset (Hz)");
+            ylabel(rt, "L(f) (dBc/Hz)");
+        }
+        grid(rt, true);
+    }
+};
 
+void measure(const char* what, const std::vector<series>& data, bool with_legend, int repeats) {
+    plot_figure p(data, with_legend);
     const loop_render::frame f{1000, 750};
     const double renderer = median_ms(repeats, [&] {
-        loop_render::image img = loop_render::render_image(rt, fig, f);
+        loop_render::image img = loop_render::render_image(p.rt, p.fig, f);
         if (img.pixels.empty())
             std::abort();
     });
 
     // The floor: the same paths in surface coordinates, stroked one by one
-    // with the same width, caps and colours, into an image surface of the
-    // same size.
-    const auto g = *loop_render::axes_geometry_of(rt, ax, f);
+    // with the same width, caps, joins and colours.
+    const auto g = *loop_render::axes_geometry_of(p.rt, p.ax, f);
     std::vector<std::vector<std::pair<double, double>>> paths;
     for (const series& s : data) {
-        std::vector<std::pair<double, double>> p;
+        std::vector<std::pair<double, double>> path;
         for (int i = 0; i < points; ++i)
-            p.emplace_back(g.x_to_surface(s.x[i]), g.y_to_surface(s.y[i]));
-        paths.push_back(std::move(p));
+            path.emplace_back(g.x_to_surface(s.x[i]), g.y_to_surface(s.y[i]));
+        paths.push_back(std::move(path));
     }
     const double width = 1.5 * loop_render::point_scale(f);
     const std::vector<rgb>& order = plot_colour_order();
@@ -104,7 +138,6 @@ int main(int argc, char** argv) {
         for (std::size_t c = 0; c < paths.size(); ++c) {
             const rgb& k = order[c % order.size()];
             cairo_set_source_rgb(cr, k.r, k.g, k.b);
-            cairo_move_to(cr, paths[c][0].first, paths[c][0].second);
             for (const auto& [x, y] : paths[c])
                 cairo_line_to(cr, x, y);
             cairo_stroke(cr);
@@ -113,10 +146,17 @@ int main(int argc, char** argv) {
         cairo_destroy(cr);
         cairo_surface_destroy(s);
     });
+    std::printf("%s: renderer %.1f ms, floor (plain cairo strokes) %.1f ms, ratio %.2f "
+                "(median of %d)\n",
+                what, renderer, floor, renderer / floor, repeats);
+}
 
-    std::printf("render %d curves x %d points at 1000x750: %.1f ms (median of %d)\n", curves,
-                points, renderer, repeats);
-    std::printf("floor, the same paths stroked with plain cairo: %.1f ms\n", floor);
-    std::printf("ratio renderer / floor: %.2f\n", renderer / floor);
+} // namespace
+
+int main(int argc, char** argv) {
+    const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    measure("1,000 curves x 1,000 points at 1000x750", sweep(), false, repeats);
+    measure("one noise case, 3 curves + legend + grid at 1000x750", noise_case(), true,
+            repeats * 10);
     return 0;
 }

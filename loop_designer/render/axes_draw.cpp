@@ -29,8 +29,8 @@ axis_ticks ticks_along(double lo, double hi, bool log, double length, double spa
         thin_labels(t, centre, extent, gap);
         return t;
     }
-    // At least two ticks, so that the scale can be read off; then as few
-    // fewer as it takes for the labels to stand apart.
+    // At least two ticks, so that the scale can be read off; then fewer
+    // ticks until the labels stand apart.
     auto enough = [&](int n) { return linear_ticks(lo, hi, n).marks.size() >= 2; };
     int n = most;
     while (!enough(n) && n < 4 * most + 4)
@@ -85,8 +85,8 @@ void draw_axes_background(cairo_t* cr, const graphics_object& ax, const axes_geo
     // Dotted and light: mixed with the background, so the curves stay in front.
     cairo_save(cr);
     cairo_set_line_width(cr, 0.6 * p.pt);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    const double dots[] = {0, 2.4 * p.pt};
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    const double dots[] = {0.7 * p.pt, 1.7 * p.pt};
     cairo_set_dash(cr, dots, 2, 0);
     for (bool major : {false, true}) {
         double share = major ? 0.45 : 0.7;

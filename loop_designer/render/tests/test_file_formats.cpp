@@ -4,9 +4,9 @@
 // within a stated share of differing pixels. A missing tool skips its test.
 //
 // Budgets: a pixel differs when a channel is off by more than 96 of 255.
-// Vector renderers antialias text and line ends their own way, so up to 1.5%
-// of the pixels may differ for SVG (rsvg-convert) and 3% for EPS
-// (Ghostscript, which antialiases less).
+// Vector renderers antialias text and line ends their own way, so up to 0.5%
+// of the pixels may differ for SVG (rsvg-convert; 0.11% seen) and 1% for EPS
+// (Ghostscript, which antialiases less; 0.21% seen).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -112,7 +112,7 @@ TEST(file_formats, SvgIsXmlAndRendersBackLikeTheImage) {
     run("rsvg-convert -w 1000 -h 750 -o " + png.string() + " " + svg.string());
     picture back = read_png(png), own = reference(w);
     double share = share_differing(back, own, 96);
-    EXPECT_LT(share, 0.015) << "SVG rendered back differs in " << share * 100 << "% of pixels";
+    EXPECT_LT(share, 0.005) << "SVG rendered back differs in " << share * 100 << "% of pixels";
 }
 
 TEST(file_formats, EpsHasABoundingBoxAndGhostscriptDrawsIt) {
@@ -142,7 +142,7 @@ TEST(file_formats, EpsHasABoundingBoxAndGhostscriptDrawsIt) {
         // Not blank: the print's black frame and letters are there.
         EXPECT_GT(back.find(black, 0, 0, 1000, 750).n, 5000);
         double share = share_differing(back, own, 96);
-        EXPECT_LT(share, 0.03) << name << ": EPS rendered back differs in " << share * 100
+        EXPECT_LT(share, 0.01) << name << ": EPS rendered back differs in " << share * 100
                                << "% of pixels";
     }
 }

@@ -233,6 +233,18 @@ TEST(render_png, DeviceScaleSharpensTheSamePicture) {
     EXPECT_TRUE(from_image(one).has_near(x, y, yellow));
     EXPECT_TRUE(from_image(two).has_near(2 * x, 2 * y, yellow));
     EXPECT_TRUE(loop_render::render_image(w.rt, w.figure, frame{0, 0}).pixels.empty());
+    // A frame of fractional size leaves no byte of the picture unwritten:
+    // the same figure gives the same bytes however the memory came.
+    const frame odd{400.4, 300.6};
+    loop_render::image a = loop_render::render_image(w.rt, w.figure, odd, 1.3);
+    {
+        // Memory full of something else, handed back for the next picture.
+        std::vector<unsigned char> garbage(a.pixels.size(), 0xA5);
+        asm volatile("" : : "r"(garbage.data()) : "memory");
+    }
+    loop_render::image b = loop_render::render_image(w.rt, w.figure, odd, 1.3);
+    EXPECT_EQ(a.width, 521);
+    EXPECT_TRUE(std::equal(a.pixels.begin(), a.pixels.end(), b.pixels.begin(), b.pixels.end()));
     EXPECT_THROW(loop_render::render_image(w.rt, w.ax, f), std::runtime_error);
 }
 
