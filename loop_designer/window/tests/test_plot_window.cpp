@@ -83,6 +83,15 @@ class qt_plot : public qt_window {
         QApplication::sendEvent(canvas, &e);
     }
     QImage shown() const { return canvas->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    // The renderer's own picture of the figure at the canvas's size and
+    // pixel density.
+    QImage rendered(loop_render::ink colours = loop_render::ink::screen) const {
+        loop_render::frame f = canvas->screen_frame();
+        f.colours = colours;
+        const double ratio = canvas->devicePixelRatioF();
+        return to_qimage(loop_render::render_image(rt, plot_figure, f, ratio), ratio)
+            .convertToFormat(QImage::Format_RGB32);
+    }
 
     const std::array<double, 4> program_limits{1e3, 1e7, -50, 10};
     handle plot_figure = 0, ax = 0;
@@ -102,12 +111,10 @@ void expect_within_pixel(double got, double want, double lo, double hi, double p
 TEST_F(qt_plot, TheWindowShowsTheRenderersPictureAndCopiesItAsAHardcopy) {
     draw(true);
     QImage seen = shown();
-    ASSERT_EQ(seen.size(), canvas->size());
+    ASSERT_EQ(seen.size(), canvas->size() * canvas->devicePixelRatioF());
     const loop_render::frame f = canvas->screen_frame();
     EXPECT_EQ(QSize(int(f.width), int(f.height)), canvas->size());
-    QImage rendered = to_qimage(loop_render::render_image(rt, plot_figure, f), 1.0)
-                          .convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(seen, rendered);
+    EXPECT_EQ(seen, rendered());
     // The picture holds the program's first curve, yellow on black.
     EXPECT_GT(yellow_pixels(seen), 100);
 
@@ -115,10 +122,7 @@ TEST_F(qt_plot, TheWindowShowsTheRenderersPictureAndCopiesItAsAHardcopy) {
     qt_services services(view.get());
     services.print_figure(rt, plot_figure, "-dbitmap", "");
     const QImage copied = QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
-    loop_render::frame hardcopy = f;
-    hardcopy.colours = loop_render::ink::colour_print;
-    EXPECT_EQ(copied, to_qimage(loop_render::render_image(rt, plot_figure, hardcopy), 1.0)
-                          .convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(copied, rendered(loop_render::ink::colour_print));
     EXPECT_EQ(seen.pixel(2, 2), qRgb(0, 0, 0));
     EXPECT_EQ(copied.pixel(2, 2), qRgb(255, 255, 255));
     EXPECT_GT(yellow_pixels(copied), 100);
@@ -141,9 +145,7 @@ TEST_F(qt_plot, ASweepsManyChangesCostOnePicture) {
     EXPECT_EQ(canvas->pictures_drawn(), before); // nothing drawn inside the run
     QApplication::processEvents();
     EXPECT_EQ(canvas->pictures_drawn(), before + 1);
-    EXPECT_EQ(shown(),
-              to_qimage(loop_render::render_image(rt, plot_figure, canvas->screen_frame()), 1.0)
-                  .convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(shown(), rendered());
 }
 
 TEST_F(qt_plot, ASlowPictureIsStretchedWhileTheWindowIsResized) {
@@ -165,9 +167,7 @@ TEST_F(qt_plot, ASlowPictureIsStretchedWhileTheWindowIsResized) {
     EXPECT_EQ(canvas->pictures_drawn(), before + 1);
     const QImage settled = shown();
     EXPECT_NE(settled, stretched);
-    EXPECT_EQ(settled,
-              to_qimage(loop_render::render_image(rt, plot_figure, canvas->screen_frame()), 1.0)
-                  .convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(settled, rendered());
 }
 
 TEST_F(qt_plot, DraggingARectangleZoomsToItsData) {
