@@ -152,11 +152,10 @@ for _ in $(seq 11); do xdotool key --delay 20 shift+Tab; done
 
 previous=empty
 for kind in pole_zero transfer step noise; do
-    if [ "$kind" = pole_zero ]; then
-        xdotool key ctrl+Return # Apply, with the kind already chosen
-    else
-        xdotool key Tab space # the next kind's radio, which applies it
-    fi
+    # The kind's radio applies it; "Poles/zeros" is chosen already and
+    # stays so.
+    [ "$kind" = pole_zero ] || xdotool key Tab
+    xdotool key space
     shot_plot "$kind"
     no_dialogs "Apply of $kind"
     n=$(coloured "$out/plot_$kind.png")
@@ -168,6 +167,21 @@ for kind in pole_zero transfer step noise; do
         fail "the $kind plot looks as the one before"
     previous=$kind
 done
+# Axis limits, the last one still being typed when Apply's own key comes:
+# the plot shows the window they give.
+xdotool key Tab
+type_field 1e5
+xdotool key Tab
+type_field 1e7
+xdotool key Tab
+type_field -150
+xdotool key Tab ctrl+a
+xdotool type --delay 20 -- -90
+xdotool key ctrl+Return
+shot_plot limited
+no_dialogs "Apply with axis limits"
+[ "$(differ "$out/plot_noise.png" "$out/plot_limited.png")" -gt 1000 ] ||
+    fail "Ctrl+Return did not apply the axis limits"
 
 # A dragged rectangle zooms; a double-click returns to the whole plot.
 xdotool mousemove $((plot_x + plot_w * 35 / 100)) $((plot_y + plot_h * 30 / 100)) \
@@ -176,20 +190,20 @@ xdotool mousemove $((plot_x + plot_w * 35 / 100)) $((plot_y + plot_h * 30 / 100)
     mousemove $((plot_x + plot_w * 65 / 100)) $((plot_y + plot_h * 60 / 100)) \
     mouseup 1
 shot_plot zoomed
-[ "$(differ "$out/plot_noise.png" "$out/plot_zoomed.png")" -gt 1000 ] ||
+[ "$(differ "$out/plot_limited.png" "$out/plot_zoomed.png")" -gt 1000 ] ||
     fail "dragging a rectangle did not zoom"
 xdotool click --repeat 2 --delay 80 1
 shot_plot unzoomed
-[ "$(differ "$out/plot_noise.png" "$out/plot_unzoomed.png")" -eq 0 ] ||
+[ "$(differ "$out/plot_limited.png" "$out/plot_unzoomed.png")" -eq 0 ] ||
     fail "a double-click did not return to the whole plot"
 # The wheel zooms about the cursor; Home returns.
 xdotool mousemove $((plot_x + plot_w / 2)) $((plot_y + plot_h / 2)) click 4
 shot_plot wheeled
-[ "$(differ "$out/plot_noise.png" "$out/plot_wheeled.png")" -gt 1000 ] ||
+[ "$(differ "$out/plot_limited.png" "$out/plot_wheeled.png")" -gt 1000 ] ||
     fail "the wheel did not zoom"
 xdotool key Home
 shot_plot home
-[ "$(differ "$out/plot_noise.png" "$out/plot_home.png")" -eq 0 ] ||
+[ "$(differ "$out/plot_limited.png" "$out/plot_home.png")" -eq 0 ] ||
     fail "Home did not return to the whole plot"
 no_dialogs "zooming"
 

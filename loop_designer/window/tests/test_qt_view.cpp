@@ -105,6 +105,22 @@ TEST_F(qt_window, EnterInAFieldRunsItsCallback) {
     EXPECT_EQ(handles().pll_xmin_pole_zero, "1e3");
 }
 
+TEST_F(qt_window, CtrlReturnInAFieldRunsItsCallbackBeforeApply) {
+    std::string remembered_at_apply;
+    program.define("apply_Callback", [&](runtime&, handle, pll_handles hs) {
+        ++applies;
+        remembered_at_apply = hs.pll_xmin_pole_zero;
+    });
+    QApplication::setActiveWindow(view->widget_of(fig));
+    auto* xmin = widget<QLineEdit>("xmin_value");
+    xmin->setFocus();
+    xmin->selectAll();
+    QTest::keyClicks(xmin, "1e3");
+    QTest::keyClick(xmin, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(applies, 1);
+    EXPECT_EQ(remembered_at_apply, "1e3");
+}
+
 TEST_F(qt_window, TheModelReachesTheWidgets) {
     auto* fo = widget<QLineEdit>("fo_value");
     auto* k = widget<QLineEdit>("k_value");

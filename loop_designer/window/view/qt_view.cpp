@@ -341,7 +341,13 @@ void qt_view::sync(handle h) {
                 for (const char* key : {"Ctrl+Return", "Ctrl+Enter"}) {
                     auto* sc = new QShortcut(QKeySequence(key), win);
                     auto* button = static_cast<QPushButton*>(w);
-                    QObject::connect(sc, &QShortcut::activated, button, &QPushButton::click);
+                    // As a click does, the key takes the focus first: a
+                    // field typed into runs its callback before Apply, not
+                    // in the middle of it when a dialog takes the focus.
+                    QObject::connect(sc, &QShortcut::activated, button, [button] {
+                        button->setFocus(Qt::ShortcutFocusReason);
+                        button->click();
+                    });
                 }
             }
         }
