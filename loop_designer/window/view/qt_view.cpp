@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
@@ -160,7 +161,10 @@ void qt_view::create_widget(handle h) {
                 auto* readout = new QLabel;
                 readout->setObjectName("readout");
                 win->statusBar()->addWidget(readout, 1);
-                canvas->on_readout = [readout](const QString& s) { readout->setText(s); };
+                canvas->on_readout = [readout = QPointer<QLabel>(readout)](const QString& s) {
+                    if (readout) // the window may be tearing down
+                        readout->setText(s);
+                };
             }
         break;
     }
