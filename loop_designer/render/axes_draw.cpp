@@ -60,6 +60,18 @@ double widest_label(cairo_t* cr, const axis_ticks& t, double size) {
 
 } // namespace
 
+namespace {
+
+axis_ticks y_ticks(cairo_t* cr, const axes_geometry& g, const page& p) {
+    const double size = layout::tick_font * p.pt, gap = layout::min_label_gap * p.pt;
+    return ticks_along(
+        g.y0, g.y1, g.log_y, g.height, layout::y_tick_spacing,
+        [&](double v) { return g.y_to_surface(v); },
+        [&](const std::string& s) { return measure_text(cr, s, size).height(); }, gap / 2, p);
+}
+
+} // namespace
+
 axes_ticks choose_ticks(cairo_t* cr, const axes_geometry& g, const page& p) {
     const double size = layout::tick_font * p.pt, gap = layout::min_label_gap * p.pt;
     axes_ticks t;
@@ -67,11 +79,17 @@ axes_ticks choose_ticks(cairo_t* cr, const axes_geometry& g, const page& p) {
         g.x0, g.x1, g.log_x, g.width, layout::x_tick_spacing,
         [&](double v) { return g.x_to_surface(v); },
         [&](const std::string& s) { return measure_text(cr, s, size).width; }, gap, p);
-    t.y = ticks_along(
-        g.y0, g.y1, g.log_y, g.height, layout::y_tick_spacing,
-        [&](double v) { return g.y_to_surface(v); },
-        [&](const std::string& s) { return measure_text(cr, s, size).height(); }, gap / 2, p);
+    t.y = y_ticks(cr, g, p);
     return t;
+}
+
+double left_room(cairo_t* cr, const graphics_object& ax, const axes_geometry& g, const page& p) {
+    double room = (layout::tick_label_gap + 2) * p.pt +
+                  widest_label(cr, y_ticks(cr, g, p), layout::tick_font * p.pt);
+    if (!ax.y_label.empty())
+        room += layout::axis_label_gap * p.pt +
+                measure_text(cr, ax.y_label, layout::label_font * p.pt).height();
+    return room;
 }
 
 void draw_axes_background(cairo_t* cr, const graphics_object& ax, const axes_geometry& g,

@@ -30,6 +30,8 @@ struct axes_ticks {
 // Ticks that fit the plot box: as many as room allows, labels that do not
 // overlap.
 axes_ticks choose_ticks(cairo_t* cr, const axes_geometry& g, const page& p);
+// The room left of the plot box that the y tick labels and the y label take.
+double left_room(cairo_t* cr, const graphics_object& ax, const axes_geometry& g, const page& p);
 
 void draw_axes_background(cairo_t* cr, const graphics_object& ax, const axes_geometry& g,
                           const axes_ticks& t, const page& p);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "picture.h"
 #include "plot_kinds.h"
 
 namespace render_test {
@@ -116,6 +117,26 @@ TEST(geometry, DataAndSurfaceMapBothWays) {
     EXPECT_FALSE(axes_geometry_of(w.rt, w.ax, frame{60, 40}));
     EXPECT_FALSE(axes_geometry_of(w.rt, w.figure, frame{}));
     EXPECT_FALSE(axes_geometry_of(w.rt, 9999, frame{}));
+}
+
+TEST(geometry, LongYLabelsWidenTheLeftMargin) {
+    plot_window w;
+    step(w);
+    frame f;
+    const double pt = loop_render::point_scale(f);
+    auto plain = axes_geometry_of(w.rt, w.ax, f);
+    EXPECT_DOUBLE_EQ(plain->left, 64 * pt);
+    // A deep zoom: labels of eight digits.
+    zoom_to(w.rt, w.ax, {1e-5, 1.2e-5, 0.9999991, 1.0000012});
+    auto deep = axes_geometry_of(w.rt, w.ax, f);
+    EXPECT_GT(deep->left, plain->left + 5 * pt);
+    EXPECT_DOUBLE_EQ(deep->left + deep->width, plain->left + plain->width);
+    EXPECT_EQ(deep->top, plain->top);
+    EXPECT_EQ(deep->height, plain->height);
+    // The y label still has its column left of the numbers.
+    picture p = from_image(loop_render::render_image(w.rt, w.figure, f));
+    EXPECT_GT(p.find(white, 0, deep->top, 18 * pt, deep->top + deep->height, 60).n, 50);
+    EXPECT_EQ(p.find(white, 0, deep->top, 2, deep->top + deep->height, 60).n, 0);
 }
 
 } // namespace
