@@ -1,0 +1,9 @@
+#include "files/file_callbacks.h"
+
+namespace loop_files {
+
+void define_file_callbacks(loop_window::pll_gui_program& program) {
+    define_design_callbacks(program);
+}
+
+} // namespace loop_files
