@@ -15,6 +15,7 @@
 
 namespace loop_render {
 
+using loop_window::graphics_object;
 using loop_window::handle;
 using loop_window::runtime;
 
@@ -31,7 +32,15 @@ struct frame {
     double width = 1000;
     double height = 750;
     ink colours = ink::screen;
+    // Surface units per typographic point, for line widths, marker sizes,
+    // fonts and margins. 0 picks it from the size: a picture as large as a
+    // printed plot (576 x 432) gets 1, a larger one proportionally more, so
+    // a 1000x750 image looks like the printed page. Files in vector formats
+    // are written at 1.
+    double units_per_point = 0;
 };
+// The units per point a frame is drawn with.
+double point_scale(const frame& f);
 
 // Where an axes lands when its figure is drawn in a frame, and the data window
 // it shows (zoom, else axis() limits, else the automatic limits). Log axes
@@ -71,6 +80,15 @@ image render_image(const runtime& rt, handle figure, const frame& f, double devi
 struct output_format {
     std::string name;
     std::vector<std::string> extensions; // with the dot, lower case
+    // Vector formats measure in points; an image format in pixels.
+    bool vector = true;
+    // Opens a surface of width x height units that writes the file through
+    // the sink (a cairo write function and its closure); finish_file ends
+    // the picture (an image surface is encoded only then).
+    cairo_surface_t* (*open_surface)(cairo_write_func_t sink, void* closure, double width,
+                                     double height) = nullptr;
+    cairo_status_t (*finish_file)(cairo_surface_t* surface, cairo_write_func_t sink,
+                                  void* closure) = nullptr;
 };
 const std::vector<output_format>& output_formats();
 // The format a path's suffix selects (case-insensitive), or nullptr.

@@ -88,4 +88,19 @@ std::vector<service_event> headless_services::events_of(service_event::kind k) c
     return out;
 }
 
+void headless_services::progress_begin(std::size_t total) {
+    progress_total_ = total;
+    progress_steps_.clear();
+    progress_open_ = true;
+}
+
+bool headless_services::progress_step(std::size_t done) {
+    progress_steps_.push_back(done);
+    return cancel_after_ == 0 || done < cancel_after_;
+}
+
+void headless_services::progress_end() {
+    progress_open_ = false;
+}
+
 } // namespace loop_window

@@ -46,6 +46,9 @@ class headless_services : public runtime_services {
                       const std::string& path) override;
     void console_line(const std::string& line) override;
     void end_program() override;
+    void progress_begin(std::size_t total) override;
+    bool progress_step(std::size_t done) override;
+    void progress_end() override;
 
     // Scripted answers, used first in, first out.
     void answer_question(std::string button) { questions_.push_back(std::move(button)); }
@@ -54,6 +57,14 @@ class headless_services : public runtime_services {
     // recorded.
     using printer = std::function<void(runtime&, handle, const std::string&, const std::string&)>;
     void set_printer(printer p) { printer_ = std::move(p); }
+
+    // The user's cancel of a long run, as a script: once `done` steps are
+    // reported, the run is asked to stop.
+    void cancel_after(std::size_t done) { cancel_after_ = done; }
+    // The last run's reports: its announced total and the steps reported.
+    std::size_t progress_total() const { return progress_total_; }
+    const std::vector<std::size_t>& progress_steps() const { return progress_steps_; }
+    bool progress_open() const { return progress_open_; }
 
     const std::vector<service_event>& events() const { return events_; }
     std::vector<service_event> take_events();
@@ -67,6 +78,10 @@ class headless_services : public runtime_services {
     std::deque<file_choice> files_;
     printer printer_;
     bool ended_ = false;
+    std::size_t cancel_after_ = 0; // 0: never
+    std::size_t progress_total_ = 0;
+    std::vector<std::size_t> progress_steps_;
+    bool progress_open_ = false;
 };
 
 } // namespace loop_window

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "window/apply_callback.h"
 #include "window/layout.h"
 
 namespace loop_window {
@@ -96,9 +97,7 @@ pll_gui_program::pll_gui_program(runtime& rt) : rt_(rt) {
     // Menu headers only open their menus.
     for (const char* name : {"file_menu_Callback", "edit_Callback", "Templates_Callback"})
         define(name, [](runtime&, handle, pll_handles) {});
-    // Apply is the engine's; until it is defined the plot-kind radios reach
-    // this empty one.
-    define("apply_Callback", [](runtime&, handle, pll_handles) {});
+    define_apply_callback(*this);
     define_option_callbacks(*this);
     define_entry_callbacks(*this);
 }

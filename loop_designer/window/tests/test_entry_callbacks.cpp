@@ -87,7 +87,9 @@ TEST_F(started_program, RippleFieldsRememberTheirTextForTheSelectedShape) {
 }
 
 TEST_F(started_program, AxisLimitsAreRememberedForThePlotKind) {
+    // A plot-kind radio runs Apply; its dialogs are not this test's.
     click("noise_radio");
+    svc.take_events();
     type("xmin_value", "1e3");
     EXPECT_EQ(handles().pll_xmin_noise, "1e3");
     EXPECT_EQ(handles().pll_xmin_step, "Xmin?");
@@ -115,6 +117,7 @@ TEST_F(started_program, AxisLimitsAreRememberedForThePlotKind) {
         {"xmin_value", "pll_xmin_step"},
     };
     click("step_radio");
+    svc.take_events();
     for (const auto& [tag, field] : limits) {
         type(tag, "[2e-5]");
         EXPECT_EQ(handles().field(field), field_value(std::string("[2e-5]"))) << tag;
@@ -125,6 +128,7 @@ TEST_F(started_program, AxisLimitsAreRememberedForThePlotKind) {
     EXPECT_EQ(handles().pll_ymax_step, "");
     click("transfer_radio");
     click("step_radio");
+    svc.take_events();
     EXPECT_EQ(text("ymax_value"), "Ymax?");
     EXPECT_TRUE(svc.take_events().empty());
 }
