@@ -1,8 +1,6 @@
 #pragma once
 
 #include "window/pll_gui.h"
-#include "window/pll_handles.h"
-#include "window/runtime.h"
 
 namespace loop_files {
 
@@ -11,8 +9,11 @@ namespace loop_files {
 // Load Mask Data.
 void define_file_callbacks(loop_window::pll_gui_program& program);
 
-// The commands of design files, one group each; define_file_callbacks
-// registers them all.
+// The commands by group; define_file_callbacks registers them all.
 void define_design_callbacks(loop_window::pll_gui_program& program);
+void define_print_callbacks(loop_window::pll_gui_program& program);
+void define_export_callbacks(loop_window::pll_gui_program& program);
+void define_edit_callbacks(loop_window::pll_gui_program& program);
+void define_mask_callbacks(loop_window::pll_gui_program& program);
 
 } // namespace loop_files

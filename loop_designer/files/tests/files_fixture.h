@@ -8,7 +8,7 @@
 
 #include "files/design_file.h"
 #include "files/file_callbacks.h"
-#include "window/tests/window_fixture.h"
+#include "window/tests/apply_fixture.h"
 
 namespace loop_files {
 // Readable failures: a design field as name=value.
@@ -25,10 +25,16 @@ namespace files_test {
 
 using namespace window_test;
 
-class files_program : public started_program {
+// A design whose phase-noise plot has three curves (detector, VCO, total).
+inline const std::vector<setting> noise_design{
+    {"fo_value", "1e6"},         {"pll_plot_type", "noise"}, {"ref_freq_value", "5e7"},
+    {"out_freq_value", "1e9"},   {"ch_pump_value", "-100"},  {"vco_value", "-120"},
+    {"freq_offset_value", "1e6"}};
+
+class files_program : public apply_program {
   protected:
     void SetUp() override {
-        started_program::SetUp();
+        apply_program::SetUp();
         loop_files::define_file_callbacks(program);
         dir = make_shared_home(::testing::UnitTest::GetInstance()->current_test_info()->name()) /
               "files";
@@ -38,16 +44,9 @@ class files_program : public started_program {
 
     // Choosing a menu item: its callback runs for the menu's handle.
     void menu(const std::string& tag) { rt.dispatch(ctl(tag).callback, h(tag)); }
-    void answer(const std::filesystem::path& p) {
-        svc.answer_file({false, p.filename().string(), p.parent_path().string()});
+    void answer(const std::filesystem::path& p, int filter = 0) {
+        svc.answer_file({false, p.filename().string(), p.parent_path().string(), filter});
     }
-    std::vector<std::string> console() const {
-        std::vector<std::string> lines;
-        for (const service_event& e : svc.events_of(kind::console))
-            lines.push_back(e.message);
-        return lines;
-    }
-
     std::filesystem::path dir;
 };
 
