@@ -4,11 +4,9 @@
 #include <QApplication>
 #include <QStyleFactory>
 
-#include <iostream>
 #include <string>
 #include <vector>
 
-#include "files/batch.h"
 #include "files/file_callbacks.h"
 #include "window/pll_gui.h"
 #include "window/runtime.h"
@@ -16,9 +14,6 @@
 #include "window/view/qt_view.h"
 
 int main(int argc, char** argv) {
-    // A batch run needs no display, so it starts before Qt does.
-    if (argc > 1 && std::string(argv[1]) == "batch")
-        return loop_files::batch_main({argv + 2, argv + argc}, std::cout, std::cerr);
     QApplication app(argc, argv);
     // The program ends by its close request or when no figure is left, not
     // when Qt sees no visible window.
