@@ -162,6 +162,28 @@ TEST_F(design_files, save_as_then_open_restores_every_field) {
     EXPECT_EQ(opens[0].details, (std::vector<std::string>{"*.mat", "", (dir / "b").string()}));
 }
 
+TEST_F(design_files, a_design_saved_at_start_up_holds_the_start_values) {
+    answer(dir / "start.mat");
+    menu("saveas");
+    design_values d =
+        loop_files::read_varlist((dir / "start.mat").string(), loop_files::varlist_names());
+    const pll_handles fresh;
+    for (const auto& f : d) {
+        const auto& fields = pll_handles::field_names();
+        if (std::find(fields.begin(), fields.end(), f.name) != fields.end()) {
+            EXPECT_EQ(f.value, fresh.field(f.name)) << f.name;
+        }
+    }
+    auto value_of = [&](const std::string& name) {
+        return std::find_if(d.begin(), d.end(), [&](const auto& f) { return f.name == name; })
+            ->value;
+    };
+    EXPECT_EQ(value_of("pll_xmin_noise"), field_value("Xmin?"));
+    EXPECT_EQ(value_of("sd_old_radio"), field_value(""));
+    EXPECT_EQ(value_of("order2_radio"), field_value(1.0));
+    EXPECT_EQ(value_of("vco_value_enable"), field_value("off"));
+}
+
 TEST_F(design_files, texts_are_16_bit_characters_and_empty_texts_0x0) {
     rt.set_string(h("fo_value"), "1e6 \xc2\xb5");
     rt.set_string(h("ref_freq_value"), "");
