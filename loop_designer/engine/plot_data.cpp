@@ -58,8 +58,19 @@ std::optional<step_curve> step_plot_data(const closed_loop& loop, const entry_va
             sink.error_dialog("Error: xmin < 0.0!", "xmin < 0.0");
             return std::nullopt;
         }
+        // A step response of more samples than any screen or page can show
+        // would only exhaust memory (an xmax typed in the wrong unit asks for
+        // billions); it is refused like any other limit out of range.
+        const double wanted = xmax_val.first() * out.Fsample;
+        if (!(wanted < max_step_samples + 0.5)) {
+            sink.error_dialog("Error: xmax gives more than " +
+                                  std::to_string(static_cast<long long>(max_step_samples)) +
+                                  " samples!",
+                              "xmax too large");
+            return std::nullopt;
+        }
         // std::llround rounds halves away from zero; a negative count is no samples.
-        num_samples = std::max(0LL, std::llround(xmax_val.first() * out.Fsample));
+        num_samples = std::max(0LL, std::llround(wanted));
     }
     const auto count = static_cast<std::size_t>(num_samples);
     out.g = filter(out.b, out.a, std::vector<double>(count, 1.0));

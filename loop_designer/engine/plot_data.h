@@ -40,6 +40,9 @@ struct step_curve {
     std::vector<double> t;
     std::vector<double> g;
 };
+// The most samples a step plot takes ("Error: xmax gives more than 1000000
+// samples!" beyond).
+inline constexpr double max_step_samples = 1e6;
 std::optional<step_curve> step_plot_data(const closed_loop& loop, const entry_value& xmin_val,
                                          const entry_value& xmax_val, double fo, dialog_sink& sink);
 

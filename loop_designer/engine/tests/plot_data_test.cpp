@@ -81,6 +81,17 @@ TEST(Step, LengthFromXmaxAndTheLimitChecks) {
     ASSERT_EQ(sink.dialogs.size(), 1u);
     EXPECT_EQ(sink.dialogs[0].message, "Error: xmin < 0.0!");
     EXPECT_EQ(sink.dialogs[0].title, "xmin < 0.0");
+
+    // A million samples are drawn; one more, or an xmax in the wrong unit,
+    // is refused before any memory is taken.
+    EXPECT_EQ(step_plot_data(loop, row({0.0}), row({1e-2}), fo, sink)->g.size(), 1000000u);
+    for (double xmax : {1.00001e-2, 1.0, 1e300, double(INFINITY)}) {
+        sink.dialogs.clear();
+        EXPECT_FALSE(step_plot_data(loop, row({0.0}), row({xmax}), fo, sink)) << xmax;
+        ASSERT_EQ(sink.dialogs.size(), 1u) << xmax;
+        EXPECT_EQ(sink.dialogs[0].message, "Error: xmax gives more than 1000000 samples!");
+        EXPECT_EQ(sink.dialogs[0].title, "xmax too large");
+    }
 }
 
 } // namespace
