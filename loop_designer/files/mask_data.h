@@ -4,6 +4,7 @@
 // phase-noise plot draws as a limit.
 #include <string>
 
+#include "files/mask_table.h"
 #include "window/matrix.h"
 #include "window/pll_gui.h"
 
@@ -15,10 +16,5 @@ namespace loop_files {
 // different lengths, a word that is no number) gives the empty table. A file
 // that cannot be opened is a runtime_error.
 loop_window::matrix ascii_read(const std::string& filename);
-
-// The table as the window keeps it in template_data: one line a row, each
-// number in its shortest form that reads back exactly; the empty text for an
-// empty table.
-std::string table_text(const loop_window::matrix& table);
 
 } // namespace loop_files
