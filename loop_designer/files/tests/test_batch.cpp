@@ -123,6 +123,13 @@ TEST_F(batch, files_and_options_it_cannot_use_end_with_status_1) {
         EXPECT_EQ(b.out, "");
         EXPECT_NE(b.err.find(r.message), std::string::npos) << b.err;
     }
+    // Without the shared directory the program cannot start: start-up's
+    // message goes to standard error.
+    ::unsetenv("VORTANSHAREDHOME");
+    batch_result b = run({design});
+    EXPECT_EQ(b.status, loop_files::batch_cannot_run);
+    EXPECT_EQ(b.out, "");
+    EXPECT_NE(b.err.find("VORTANSHAREDHOME is undefined"), std::string::npos) << b.err;
 }
 
 TEST_F(batch, prints_to_eps_and_exports_other_formats_with_the_mask) {
