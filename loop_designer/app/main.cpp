@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "files/file_callbacks.h"
 #include "window/pll_gui.h"
 #include "window/runtime.h"
 #include "window/view/figure_printing.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
         loop_window::print_figure_file(r, view, figure, device, path);
     });
     loop_window::pll_gui_program program(rt);
+    loop_files::define_file_callbacks(program);
 
     std::vector<std::string> words(argv + 1, argv + argc);
     program.main(words);
