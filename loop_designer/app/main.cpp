@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "files/file_callbacks.h"
 #include "window/pll_gui.h"
 #include "window/runtime.h"
+#include "window/view/figure_printing.h"
 #include "window/view/qt_services.h"
 #include "window/view/qt_view.h"
 
@@ -23,7 +25,14 @@ int main(int argc, char** argv) {
     loop_window::runtime rt(services);
     loop_window::qt_view view(rt);
     services.set_view(&view);
+    // Print goes through the plot renderer, at the size the figure has on
+    // the screen.
+    services.set_file_printer([&view](loop_window::runtime& r, loop_window::handle figure,
+                                      const std::string& device, const std::string& path) {
+        loop_window::print_figure_file(r, view, figure, device, path);
+    });
     loop_window::pll_gui_program program(rt);
+    loop_files::define_file_callbacks(program);
 
     std::vector<std::string> words(argv + 1, argv + argc);
     program.main(words);

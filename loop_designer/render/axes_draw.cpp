@@ -29,10 +29,16 @@ axis_ticks ticks_along(double lo, double hi, bool log, double length, double spa
         thin_labels(t, centre, extent, gap);
         return t;
     }
-    for (int n = most;; --n) {
+    // At least two ticks, so that the scale can be read off; then fewer
+    // ticks until the labels stand apart.
+    auto enough = [&](int n) { return linear_ticks(lo, hi, n).marks.size() >= 2; };
+    int n = most;
+    while (!enough(n) && n < 4 * most + 4)
+        ++n;
+    for (;; --n) {
         axis_ticks t = linear_ticks(lo, hi, n);
         axis_ticks trial = t;
-        if (n <= 1 || thin_labels(trial, centre, extent, gap) == 1) {
+        if (n <= 1 || !enough(n - 1) || thin_labels(trial, centre, extent, gap) == 1) {
             thin_labels(t, centre, extent, gap);
             return t;
         }
@@ -54,6 +60,18 @@ double widest_label(cairo_t* cr, const axis_ticks& t, double size) {
 
 } // namespace
 
+namespace {
+
+axis_ticks y_ticks(cairo_t* cr, const axes_geometry& g, const page& p) {
+    const double size = layout::tick_font * p.pt, gap = layout::min_label_gap * p.pt;
+    return ticks_along(
+        g.y0, g.y1, g.log_y, g.height, layout::y_tick_spacing,
+        [&](double v) { return g.y_to_surface(v); },
+        [&](const std::string& s) { return measure_text(cr, s, size).height(); }, gap / 2, p);
+}
+
+} // namespace
+
 axes_ticks choose_ticks(cairo_t* cr, const axes_geometry& g, const page& p) {
     const double size = layout::tick_font * p.pt, gap = layout::min_label_gap * p.pt;
     axes_ticks t;
@@ -61,11 +79,17 @@ axes_ticks choose_ticks(cairo_t* cr, const axes_geometry& g, const page& p) {
         g.x0, g.x1, g.log_x, g.width, layout::x_tick_spacing,
         [&](double v) { return g.x_to_surface(v); },
         [&](const std::string& s) { return measure_text(cr, s, size).width; }, gap, p);
-    t.y = ticks_along(
-        g.y0, g.y1, g.log_y, g.height, layout::y_tick_spacing,
-        [&](double v) { return g.y_to_surface(v); },
-        [&](const std::string& s) { return measure_text(cr, s, size).height(); }, gap / 2, p);
+    t.y = y_ticks(cr, g, p);
     return t;
+}
+
+double left_room(cairo_t* cr, const graphics_object& ax, const axes_geometry& g, const page& p) {
+    double room = (layout::tick_label_gap + 2) * p.pt +
+                  widest_label(cr, y_ticks(cr, g, p), layout::tick_font * p.pt);
+    if (!ax.y_label.empty())
+        room += layout::axis_label_gap * p.pt +
+                measure_text(cr, ax.y_label, layout::label_font * p.pt).height();
+    return room;
 }
 
 void draw_axes_background(cairo_t* cr, const graphics_object& ax, const axes_geometry& g,
@@ -79,8 +103,8 @@ void draw_axes_background(cairo_t* cr, const graphics_object& ax, const axes_geo
     // Dotted and light: mixed with the background, so the curves stay in front.
     cairo_save(cr);
     cairo_set_line_width(cr, 0.6 * p.pt);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    const double dots[] = {0, 2.4 * p.pt};
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    const double dots[] = {0.7 * p.pt, 1.7 * p.pt};
     cairo_set_dash(cr, dots, 2, 0);
     for (bool major : {false, true}) {
         double share = major ? 0.45 : 0.7;

@@ -7,6 +7,7 @@
 
 #include "render/figure_parts.h"
 #include "render/ink.h"
+#include "render/path_thinning.h"
 
 namespace loop_render::parts {
 
@@ -17,12 +18,15 @@ namespace {
 struct axis_map {
     double a = 1, b = 0;
     bool log = false;
-    // NaN for values that have no place on the axis.
+    // NaN for values that have no place on the axis. Far values are pulled
+    // in to a distance where the clipping keeps its precision; a segment's
+    // direction then changes by less than a hundredth of a unit in the box.
     double operator()(double v) const {
         if (log)
             v = v > 0 ? std::log10(v) : std::nan("");
-        return a * v + b;
+        return std::clamp(a * v + b, -far, far);
     }
+    static constexpr double far = 1e8;
 };
 
 axis_map x_map(const axes_geometry& g) {
@@ -75,7 +79,7 @@ bool clip(const box& b, double& px, double& py, double& qx, double& qy) {
     return true;
 }
 
-void add_polyline(cairo_t* cr, const std::vector<double>& xs, const std::vector<double>& ys,
+void add_polyline(thinning_path& path, const std::vector<double>& xs, const std::vector<double>& ys,
                   const axis_map& mx, const axis_map& my, const box& b) {
     std::size_t n = std::min(xs.size(), ys.size());
     bool pen_down = false; // the path's current point is the previous data point
@@ -90,20 +94,20 @@ void add_polyline(cairo_t* cr, const std::vector<double>& xs, const std::vector<
         if (have_prev) {
             if (pen_down && b.holds(x, y)) {
                 // The common case: a segment inside the box.
-                cairo_line_to(cr, x, y);
+                path.line_to(x, y);
             } else {
                 double ax = px, ay = py, bx = x, by = y;
                 if (clip(b, ax, ay, bx, by)) {
                     if (!pen_down || ax != px || ay != py)
-                        cairo_move_to(cr, ax, ay);
-                    cairo_line_to(cr, bx, by);
+                        path.move_to(ax, ay);
+                    path.line_to(bx, by);
                     pen_down = bx == x && by == y;
                 } else {
                     pen_down = false;
                 }
             }
         } else if (b.holds(x, y)) {
-            cairo_move_to(cr, x, y);
+            path.move_to(x, y);
             pen_down = true;
         }
         px = x;
@@ -114,20 +118,31 @@ void add_polyline(cairo_t* cr, const std::vector<double>& xs, const std::vector<
 
 } // namespace
 
+double thinning_tolerance(cairo_t* cr) {
+    const bool image = cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE;
+    double ux = 1, uy = 0;
+    cairo_user_to_device_distance(cr, &ux, &uy);
+    const double device_per_user = std::hypot(ux, uy);
+    return (image ? 0.02 : 0.002) / (device_per_user > 0 ? device_per_user : 1);
+}
+
 bool set_dash(cairo_t* cr, const std::string& line_style, double width, const page& p) {
     // Dashes grow with thick lines so that they stay dashes; the round caps
     // add half a width at each end.
     const double u = std::max(width, p.pt);
     if (line_style == "none")
         return false;
+    // A dot is a dash of almost no length that the round caps make round;
+    // cairo leaves out dashes of no length at all inside a pattern.
+    const double dot = 0.01 * u;
     if (line_style == "--") {
         const double d[] = {4 * u, 3.5 * u};
         cairo_set_dash(cr, d, 2, 0);
     } else if (line_style == ":") {
-        const double d[] = {0, 2.5 * u};
+        const double d[] = {dot, 2.5 * u};
         cairo_set_dash(cr, d, 2, 0);
     } else if (line_style == "-.") {
-        const double d[] = {4 * u, 2.5 * u, 0, 2.5 * u};
+        const double d[] = {4 * u, 2.5 * u, dot, 2.5 * u};
         cairo_set_dash(cr, d, 4, 0);
     } else {
         cairo_set_dash(cr, nullptr, 0, 0);
@@ -144,7 +159,7 @@ void add_marker(cairo_t* cr, char marker, double x, double y, double size) {
         break;
     case '.':
         cairo_new_sub_path(cr);
-        cairo_arc(cr, x, y, size / 6, 0, 2 * std::numbers::pi);
+        cairo_arc(cr, x, y, size / 4, 0, 2 * std::numbers::pi);
         break;
     case 's':
         cairo_rectangle(cr, x - 0.8 * r, y - 0.8 * r, 1.6 * r, 1.6 * r);
@@ -211,7 +226,9 @@ void draw_curves(cairo_t* cr, const runtime& rt, handle axes, const axes_geometr
                     g.top + g.height + slack};
         if (set_dash(cr, l.line_style, width, p)) {
             cairo_set_line_width(cr, width);
-            add_polyline(cr, l.x_data, l.y_data, mx, my, b);
+            thinning_path path(cr, p.thinning);
+            add_polyline(path, l.x_data, l.y_data, mx, my, b);
+            path.flush();
             cairo_stroke(cr);
         }
         if (l.marker.size() == 1 && l.marker != "n") {

@@ -16,7 +16,7 @@ void draw_figure(cairo_t* cr, const runtime& rt, handle figure, const frame& f) 
         throw std::runtime_error("draw_figure: handle " + std::to_string(figure) +
                                  " is not a figure");
     const graphics_object& fig = rt.get(figure);
-    const parts::page p{point_scale(f), f.colours};
+    const parts::page p{point_scale(f), f.colours, parts::thinning_tolerance(cr)};
     cairo_save(cr);
     set_source(cr, ink_colour(fig.color, f.colours, part::background));
     cairo_rectangle(cr, 0, 0, f.width, f.height);
@@ -52,9 +52,18 @@ image render_image(const runtime& rt, handle figure, const frame& f, double devi
     if (img.width > 32767 || img.height > 32767)
         throw std::runtime_error("render_image: " + std::to_string(img.width) + "x" +
                                  std::to_string(img.height) + " pixels is too large a picture");
-    cairo_surface_t* surface =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, img.width, img.height);
+    // Drawn straight into the image's own buffer: no copy, and where the
+    // figure's background covers every pixel the buffer needs no clearing.
+    img.stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, img.width);
+    img.pixels.resize(static_cast<std::size_t>(img.stride) * img.height);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        img.pixels.data(), CAIRO_FORMAT_ARGB32, img.width, img.height, img.stride);
     cairo_t* cr = cairo_create(surface);
+    if (f.width * device_scale != img.width || f.height * device_scale != img.height) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    }
     cairo_scale(cr, device_scale, device_scale);
     try {
         draw_figure(cr, rt, figure, f);
@@ -65,9 +74,6 @@ image render_image(const runtime& rt, handle figure, const frame& f, double devi
     }
     cairo_destroy(cr);
     cairo_surface_flush(surface);
-    img.stride = cairo_image_surface_get_stride(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    img.pixels.assign(data, data + static_cast<std::size_t>(img.stride) * img.height);
     cairo_surface_destroy(surface);
     return img;
 }

@@ -14,7 +14,15 @@ namespace loop_render::parts {
 struct page {
     double pt = 1; // surface units per point
     ink colours = ink::screen;
+    // How far a curve's drawn path may pass from a point it leaves out, in
+    // surface units (0 keeps every point).
+    double thinning = 0;
 };
+// A fiftieth of a pixel on images: the picture then differs from one of
+// every point by no more than cairo's own tessellation does when only
+// exactly collinear points are left out. Far less on vector surfaces, which
+// may be zoomed.
+double thinning_tolerance(cairo_t* cr);
 
 struct axes_ticks {
     axis_ticks x, y;
@@ -22,6 +30,8 @@ struct axes_ticks {
 // Ticks that fit the plot box: as many as room allows, labels that do not
 // overlap.
 axes_ticks choose_ticks(cairo_t* cr, const axes_geometry& g, const page& p);
+// The room left of the plot box that the y tick labels and the y label take.
+double left_room(cairo_t* cr, const graphics_object& ax, const axes_geometry& g, const page& p);
 
 void draw_axes_background(cairo_t* cr, const graphics_object& ax, const axes_geometry& g,
                           const axes_ticks& t, const page& p);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/figure_parts.h"
 #include "render/layout.h"
+#include "render/text_draw.h"
 
 namespace loop_render {
 
@@ -70,6 +72,21 @@ std::optional<axes_geometry> axes_geometry_of(const runtime& rt, handle axes, co
     g.x1 = l[1];
     g.y0 = l[2];
     g.y1 = l[3];
+    // Long y tick labels (a deep zoom's many digits) widen the left margin
+    // rather than run off the picture. The y ticks depend on the height
+    // alone, so they are the same in the narrower box.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    use_text_font(cr);
+    const double room = parts::left_room(cr, ax, g, parts::page{s});
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    if (room > g.left) {
+        g.width -= room - g.left;
+        g.left = room;
+        if (!(g.width >= 1))
+            return std::nullopt;
+    }
     return g;
 }
 

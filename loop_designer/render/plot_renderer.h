@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "render/pixel_buffer.h"
 #include "window/runtime.h"
 
 namespace loop_render {
@@ -71,7 +72,7 @@ void draw_figure(cairo_t* cr, const runtime& rt, handle figure, const frame& f);
 // frame scaled by device_scale (2 for sharp pictures on dense screens).
 struct image {
     int width = 0, height = 0, stride = 0;
-    std::vector<unsigned char> pixels;
+    std::vector<unsigned char, pixel_allocator<unsigned char>> pixels; // stride * height bytes
 };
 image render_image(const runtime& rt, handle figure, const frame& f, double device_scale = 1.0);
 

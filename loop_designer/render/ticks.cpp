@@ -34,6 +34,25 @@ std::string power_of_ten(int exponent) {
     return "10^{" + e + "}";
 }
 
+// Every k-th decade gets a tick, k the first of 1, 2, 5, 10, 20 ... that
+// leaves at most `most` steps, but never fewer than two ticks.
+int decade_step(int first, int last, int most) {
+    auto ticks_every = [&](int k) {
+        return static_cast<int>(std::floor(last / double(k)) - std::ceil(first / double(k))) + 1;
+    };
+    int k = 1;
+    for (int m = 1; m <= 100000; m *= 10)
+        for (int step : {1, 2, 5}) {
+            int n = ticks_every(step * m);
+            if (n < 2)
+                return k;
+            k = step * m;
+            if (n - 1 <= std::max(1, most))
+                return k;
+        }
+    return k;
+}
+
 } // namespace
 
 double nice_step(double lo, double hi, int max_intervals) {
@@ -95,9 +114,14 @@ axis_ticks log_ticks(double lo, double hi, bool with_minor, int max_intervals) {
         t.factor = lin.factor;
         return t;
     }
+    // Many decades: a tick every k of them, k a round number, and no minor
+    // ticks, which would only blacken the axis.
+    const int k = decade_step(first, last, max_intervals);
+    if (k > 1)
+        with_minor = false;
     for (int d = first - 1; d <= last; ++d) {
         double decade = std::pow(10.0, d);
-        if (d >= first)
+        if (d >= first && d % k == 0)
             t.marks.push_back({decade, true, power_of_ten(d)});
         if (!with_minor)
             continue;

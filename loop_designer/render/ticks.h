@@ -30,9 +30,11 @@ double nice_step(double lo, double hi, int max_intervals);
 // Ticks of a linear axis over [lo, hi], at most max_intervals steps apart.
 axis_ticks linear_ticks(double lo, double hi, int max_intervals);
 
-// Ticks of a log axis over [lo, hi] (both > 0). with_minor adds the
-// unlabelled 2..9 ticks. When the range holds fewer than two decades, the
-// decades alone say too little and linear ticks of the range are used.
+// Ticks of a log axis over [lo, hi] (both > 0): each decade, or every 2nd,
+// 5th, 10th ... when there are more than max_intervals of them. with_minor
+// adds the unlabelled 2..9 ticks to a tick per decade. When the range holds
+// fewer than two decades, the decades alone say too little and linear ticks
+// of the range are used.
 axis_ticks log_ticks(double lo, double hi, bool with_minor, int max_intervals);
 
 // A number as an axis label with the given number of decimals ("−1.5",

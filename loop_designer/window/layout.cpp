@@ -225,6 +225,7 @@ handle build_design_layout(runtime& rt) {
     menu(rt, file, "save", "&Save", "Ctrl+S");
     menu(rt, file, "saveas", "Save &As...", "Ctrl+Shift+S");
     menu(rt, file, "print", "&Print...", "Ctrl+P");
+    menu(rt, file, "export_plot", "&Export Plot...", "Ctrl+E");
     menu(rt, file, "close", "&Close", "Ctrl+W");
     handle edit = menu_header(rt, fig, "edit", "&Edit");
     menu(rt, edit, "copy_param", "Copy &Parameters", "Ctrl+Shift+C");

@@ -20,6 +20,9 @@ struct file_choice {
     bool cancelled = true;
     std::string file;
     std::string folder;
+    // The filter the user chose, counted from 1; 0 when the dialog does not
+    // say.
+    int filter = 0;
 };
 
 // Everything the program asks of the desktop. The callbacks only ever talk

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Starts the real loop_designer in a private X server: both windows must come
-# up under their titles and show something; without VORTANSHAREDHOME the
-# program must show its message box and end once it is closed.
+# up under their titles and show something; Apply must draw each plot kind,
+# and the plot must zoom and unzoom under the mouse; without
+# VORTANSHAREDHOME the program must show its message box and end once it is
+# closed.
 #
 #   gui_xvfb_test.sh <loop_designer> <shared_home> <output folder>
 set -u
 program=$1
 shared_home=$2
 out=$3
-for tool in Xvfb xdotool import convert; do
+for tool in Xvfb xdotool import convert compare identify; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is missing"; exit 77; }
 done
 mkdir -p "$out"
@@ -88,6 +90,140 @@ for w in design plot; do
         awk -v m="$mean" 'BEGIN { exit !(m < 0.3) }' || fail "the plot window is not black"
     fi
 done
+
+# --- a design, Apply for each plot kind, and zoom in the plot window
+# The plot window's canvas, without the status bar whose read-out follows
+# the mouse.
+eval "$(xdotool getwindowgeometry --shell "$plot")"
+plot_x=$X plot_y=$Y plot_w=$WIDTH plot_h=$((HEIGHT - 40))
+shot_plot() {
+    sleep 0.7 # the run and its repaint
+    import -window root "$out/screen_$1.png" || fail "no screenshot for $1"
+    convert "$out/screen_$1.png" -crop "${plot_w}x${plot_h}+${plot_x}+${plot_y}" +repage \
+        "$out/plot_$1.png"
+}
+# Pixels of the plot in colour (curves; the empty plot is black and white).
+coloured() {
+    convert "$1" -colorspace HSL -channel G -separate +channel -threshold 40% \
+        -format '%[fx:round(mean*w*h)]' info:
+}
+distinct() {
+    identify -format '%k' "$1"
+}
+differ() {
+    compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1
+}
+# Error dialogs are windows of their own.
+no_dialogs() {
+    local id name
+    for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+        name=$(xdotool getwindowname "$id" 2>/dev/null)
+        case "$name" in Lumora | "Plot for Lumora" | "") ;; *) fail "$1 brought the dialog \"$name\"" ;; esac
+    done
+}
+
+shot_plot empty
+[ "$(coloured "$out/plot_empty.png")" -lt 20 ] || fail "the empty plot is already in colour"
+
+# The keyboard walks the design window in the order of its fields: the
+# window starts on the first loop-order radio, fo is five stops on.
+xdotool windowfocus --sync "$design"
+sleep 0.2
+type_field() {
+    xdotool key ctrl+a
+    xdotool type --delay 20 -- "$1"
+    xdotool key Return
+}
+xdotool key --delay 30 Tab Tab Tab Tab Tab
+type_field 1e6
+# On to "Reference freq.": the five shapes, the four plot kinds and the
+# four axis limits lie between.
+for _ in $(seq 14); do xdotool key --delay 20 Tab; done
+type_field 1e7
+xdotool key Tab
+type_field 1e9
+xdotool key Tab space # the detector's noise on
+xdotool key Tab
+type_field -100
+no_dialogs "typing the design"
+# Back to "Poles/zeros": the detector, the two frequencies and the four
+# axis limits, and three more plot kinds lie between.
+for _ in $(seq 11); do xdotool key --delay 20 shift+Tab; done
+
+previous=empty
+for kind in pole_zero transfer step noise; do
+    # The kind's radio applies it; "Poles/zeros" is chosen already and
+    # stays so.
+    [ "$kind" = pole_zero ] || xdotool key Tab
+    xdotool key space
+    shot_plot "$kind"
+    no_dialogs "Apply of $kind"
+    n=$(coloured "$out/plot_$kind.png")
+    k=$(distinct "$out/plot_$kind.png")
+    echo "$kind: $n pixels in colour, $k colours"
+    [ "$n" -ge 50 ] || fail "the $kind plot shows no curves"
+    [ "$k" -ge 16 ] || fail "the $kind plot has only $k colours"
+    [ "$(differ "$out/plot_$previous.png" "$out/plot_$kind.png")" -gt 1000 ] ||
+        fail "the $kind plot looks as the one before"
+    previous=$kind
+done
+# Axis limits, the last one still being typed when Apply's own key comes:
+# the plot shows the window they give.
+xdotool key Tab
+type_field 1e5
+xdotool key Tab
+type_field 1e7
+xdotool key Tab
+type_field -150
+xdotool key Tab ctrl+a
+xdotool type --delay 20 -- -90
+xdotool key ctrl+Return
+shot_plot limited
+no_dialogs "Apply with axis limits"
+[ "$(differ "$out/plot_noise.png" "$out/plot_limited.png")" -gt 1000 ] ||
+    fail "Ctrl+Return did not apply the axis limits"
+
+# A dragged rectangle zooms; a double-click returns to the whole plot.
+xdotool mousemove $((plot_x + plot_w * 35 / 100)) $((plot_y + plot_h * 30 / 100)) \
+    mousedown 1 \
+    mousemove $((plot_x + plot_w * 50 / 100)) $((plot_y + plot_h * 45 / 100)) \
+    mousemove $((plot_x + plot_w * 65 / 100)) $((plot_y + plot_h * 60 / 100)) \
+    mouseup 1
+shot_plot zoomed
+[ "$(differ "$out/plot_limited.png" "$out/plot_zoomed.png")" -gt 1000 ] ||
+    fail "dragging a rectangle did not zoom"
+xdotool click --repeat 2 --delay 80 1
+shot_plot unzoomed
+[ "$(differ "$out/plot_limited.png" "$out/plot_unzoomed.png")" -eq 0 ] ||
+    fail "a double-click did not return to the whole plot"
+# The wheel zooms about the cursor; Home returns.
+xdotool mousemove $((plot_x + plot_w / 2)) $((plot_y + plot_h / 2)) click 4
+shot_plot wheeled
+[ "$(differ "$out/plot_limited.png" "$out/plot_wheeled.png")" -gt 1000 ] ||
+    fail "the wheel did not zoom"
+xdotool key Home
+shot_plot home
+[ "$(differ "$out/plot_limited.png" "$out/plot_home.png")" -eq 0 ] ||
+    fail "Home did not return to the whole plot"
+no_dialogs "zooming"
+
+# The status bar reads out the cursor over the plot, and nothing elsewhere.
+# Its bottom rows, short of the size grip at the right.
+status_bar() {
+    import -window root -crop "$((plot_w - 40))x20+${plot_x}+$((plot_y + plot_h + 18))" +repage \
+        "$out/status_$1.png"
+    distinct "$out/status_$1.png"
+}
+xdotool mousemove $((plot_x + plot_w / 3)) $((plot_y + plot_h / 3))
+sleep 0.3
+over=$(status_bar over)
+xdotool mousemove $((plot_x + plot_w / 2)) $((plot_y + plot_h + 60))
+sleep 0.3
+away=$(status_bar away)
+echo "status bar: $over colours over the plot, $away away from it"
+[ "$over" -ge 8 ] || fail "no read-out over the plot"
+[ "$away" -le 1 ] || fail "a read-out stays when the cursor has left the plot"
+
 kill "$app_pid"
 wait "$app_pid" 2>/dev/null
 app_pid=

@@ -5,76 +5,30 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdlib>
 #include <memory>
 
+#include "qt_fixture.h"
 #include "window/plotting.h"
 #include "window/view/qt_services.h"
 #include "window/view/qt_view.h"
-#include "window_fixture.h"
 
 namespace window_test {
 namespace {
 
-// One application for the whole run, gone before the process exits (Qt's
-// own statics do not outlive main).
-class qt_environment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        app = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override {
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        app.reset();
-    }
-
-  private:
-    int argc = 1;
-    char name[24] = "loop_window_qt_tests";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<QApplication> app;
-};
 [[maybe_unused]] ::testing::Environment* const qt_env =
     ::testing::AddGlobalTestEnvironment(new qt_environment);
-
-class qt_window : public started_program {
-  protected:
-    void SetUp() override {
-        started_program::SetUp();
-        view = std::make_unique<qt_view>(rt);
-        view->adopt_existing();
-        program.define("apply_Callback", [this](runtime&, handle, pll_handles) { ++applies; });
-        QApplication::processEvents();
-    }
-    void TearDown() override {
-        view.reset();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    template <class W> W* widget(const char* tag) {
-        auto* w = dynamic_cast<W*>(view->widget_of(h(tag)));
-        EXPECT_NE(w, nullptr) << tag;
-        return w;
-    }
-    QAction* menu_action(const QString& text) {
-        auto* win = static_cast<QMainWindow*>(view->widget_of(fig));
-        for (QAction* a : win->findChildren<QAction*>())
-            if (a->text() == text)
-                return a;
-        return nullptr;
-    }
-
-    std::unique_ptr<qt_view> view;
-    int applies = 0;
-};
 
 TEST_F(qt_window, ClickingARadioRunsItsCallbackAndTheGroupFollows) {
     auto* transfer = widget<QRadioButton>("transfer_radio");
@@ -149,6 +103,22 @@ TEST_F(qt_window, EnterInAFieldRunsItsCallback) {
     QTest::keyClicks(xmin, "1e3");
     QTest::keyClick(xmin, Qt::Key_Return);
     EXPECT_EQ(handles().pll_xmin_pole_zero, "1e3");
+}
+
+TEST_F(qt_window, CtrlReturnInAFieldRunsItsCallbackBeforeApply) {
+    std::string remembered_at_apply;
+    program.define("apply_Callback", [&](runtime&, handle, pll_handles hs) {
+        ++applies;
+        remembered_at_apply = hs.pll_xmin_pole_zero;
+    });
+    QApplication::setActiveWindow(view->widget_of(fig));
+    auto* xmin = widget<QLineEdit>("xmin_value");
+    xmin->setFocus();
+    xmin->selectAll();
+    QTest::keyClicks(xmin, "1e3");
+    QTest::keyClick(xmin, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(applies, 1);
+    EXPECT_EQ(remembered_at_apply, "1e3");
 }
 
 TEST_F(qt_window, TheModelReachesTheWidgets) {
@@ -326,6 +296,70 @@ TEST_F(qt_dialogs, AQuestionAnswersWithTheButtonOrEmptyWhenClosed) {
     EXPECT_EQ(services.question_dialog("Do you really want to close?", "Confirm Close", "Yes", "No",
                                        "No"),
               "");
+}
+
+// A long run: the dialog comes after half a second, holds every window, and
+// its Cancel button (or Escape) makes the run's next step answer false.
+TEST_F(qt_dialogs, ALongRunShowsItsProgressAndCanBeCancelled) {
+    for (bool by_escape : {false, true}) {
+        SCOPED_TRACE(by_escape ? "Escape" : "Cancel button");
+        const std::size_t total = 1000000;
+        QString label;
+        bool holds_every_window = false;
+        when_open([&](QDialog* d) {
+            auto* progress = qobject_cast<QProgressDialog*>(d);
+            ASSERT_NE(progress, nullptr);
+            label = progress->labelText();
+            holds_every_window = d->windowModality() == Qt::ApplicationModal &&
+                                 QApplication::activeModalWidget() == d;
+            QAbstractButton* cancel = button(d, "Cancel");
+            ASSERT_NE(cancel, nullptr);
+            if (by_escape)
+                QTest::keyClick(d, Qt::Key_Escape);
+            else
+                cancel->click();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        services.progress_begin(total);
+        std::size_t done = 0;
+        bool going = true;
+        // The run stops at the answer; the time limit only guards the test.
+        while (going && clock.elapsed() < 20000) {
+            QThread::usleep(500);
+            going = services.progress_step(++done);
+        }
+        EXPECT_FALSE(going);
+        EXPECT_GE(clock.elapsed(), progress_window::show_after_ms);
+        EXPECT_TRUE(QRegularExpression("^\\d+ of 1000000 cases done$").match(label).hasMatch())
+            << label.toStdString();
+        EXPECT_TRUE(holds_every_window);
+        EXPECT_FALSE(services.progress_step(done + 1)); // cancelled stays cancelled
+        services.progress_end();
+        EXPECT_EQ(services.progress().dialog(), nullptr);
+    }
+
+    // The next run starts afresh.
+    services.progress_begin(3);
+    EXPECT_TRUE(services.progress_step(1));
+    services.progress_end();
+}
+
+TEST_F(qt_dialogs, AShortRunShowsNoProgress) {
+    auto progress_shown = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QProgressDialog*>(w) && w->isVisible())
+                return true;
+        return false;
+    };
+    services.progress_begin(200);
+    for (std::size_t i = 1; i <= 200; ++i) {
+        ASSERT_TRUE(services.progress_step(i));
+        ASSERT_FALSE(progress_shown()) << "after step " << i;
+    }
+    services.progress_end();
+    EXPECT_EQ(services.progress().dialog(), nullptr);
+    EXPECT_FALSE(progress_shown());
 }
 
 } // namespace

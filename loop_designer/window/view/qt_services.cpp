@@ -14,6 +14,7 @@
 #include <iostream>
 
 #include "window/runtime.h"
+#include "window/view/figure_printing.h"
 #include "window/view/qt_view.h"
 
 namespace loop_window {
@@ -45,6 +46,9 @@ file_choice split_choice(const QString& path) {
 }
 
 } // namespace
+
+qt_services::qt_services(const qt_view* view)
+    : view_(view), progress_([this] { return view_ ? view_->active_window() : nullptr; }) {}
 
 void qt_services::error_dialog(const std::string& message, const std::string& title) {
     // Modal for the user, but the program goes on at once.
@@ -105,10 +109,9 @@ file_choice qt_services::save_file_dialog(const file_filter& filter, const std::
 void qt_services::print_figure(runtime& rt, handle figure, const std::string& device,
                                const std::string& path) {
     if (device == "-dbitmap" && path.empty()) {
-        QWidget* w = view_ ? view_->widget_of(figure) : nullptr;
-        if (!w)
+        if (!view_)
             throw runtime_error("print: the figure has no window to copy");
-        QApplication::clipboard()->setImage(w->grab().toImage());
+        QApplication::clipboard()->setImage(figure_bitmap(rt, *view_, figure));
         return;
     }
     if (!file_printer_)

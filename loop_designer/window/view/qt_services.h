@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "window/services.h"
+#include "window/view/progress_window.h"
 
 namespace loop_window {
 
@@ -12,7 +13,7 @@ class qt_view;
 // on standard output, and the end of the event loop.
 class qt_services : public runtime_services {
   public:
-    explicit qt_services(const qt_view* view = nullptr) : view_(view) {}
+    explicit qt_services(const qt_view* view = nullptr);
     void set_view(const qt_view* view) { view_ = view; }
 
     void error_dialog(const std::string& message, const std::string& title) override;
@@ -29,6 +30,11 @@ class qt_services : public runtime_services {
     void console_line(const std::string& line) override;
     void end_program() override;
 
+    void progress_begin(std::size_t total) override { progress_.begin(total); }
+    bool progress_step(std::size_t done) override { return progress_.step(done); }
+    void progress_end() override { progress_.end(); }
+    const progress_window& progress() const { return progress_; }
+
     // Printing to a file is the plot renderer's; the program hands it in.
     using file_printer =
         std::function<void(runtime&, handle, const std::string& device, const std::string& path)>;
@@ -37,6 +43,7 @@ class qt_services : public runtime_services {
   private:
     const qt_view* view_;
     file_printer file_printer_;
+    progress_window progress_;
 };
 
 } // namespace loop_window

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QKeySequence>
@@ -13,16 +12,17 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
-#include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
+
+#include "window/view/plot_canvas.h"
 
 namespace loop_window {
 
@@ -47,170 +47,6 @@ class figure_window : public QMainWindow {
         if (on_close)
             on_close();
     }
-};
-
-// Draws one axes of the model: background, frame, ticks, lines and labels.
-class axes_widget : public QWidget {
-  public:
-    axes_widget(const runtime& rt, handle axes) : rt_(rt), axes_(axes) {
-        setMinimumSize(320, 240);
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (!rt_.is_valid(axes_))
-            return;
-        const graphics_object& ax = rt_.get(axes_);
-        const graphics_object& fig = rt_.get(rt_.figure_of(axes_));
-        p.fillRect(rect(), to_qcolor(fig.color));
-        QRectF box = QRectF(rect()).adjusted(78, 36, -24, -54);
-        if (box.width() < 10 || box.height() < 10)
-            return;
-        p.fillRect(box, to_qcolor(ax.color));
-
-        const bool log_x = ax.x_scale == "log";
-        auto tx = [&](double x) { return log_x ? (x > 0 ? std::log10(x) : NAN) : x; };
-        double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
-        std::vector<const graphics_object*> lines;
-        for (handle c : ax.children) {
-            const graphics_object& l = rt_.get(c);
-            if (l.type != object_type::line)
-                continue;
-            lines.push_back(&l);
-            for (std::size_t i = 0; i < std::min(l.x_data.size(), l.y_data.size()); ++i) {
-                double x = tx(l.x_data[i]), y = l.y_data[i];
-                if (!std::isfinite(x) || !std::isfinite(y))
-                    continue;
-                x0 = std::min(x0, x), x1 = std::max(x1, x);
-                y0 = std::min(y0, y), y1 = std::max(y1, y);
-            }
-        }
-        if (ax.limits) {
-            x0 = tx((*ax.limits)[0]), x1 = tx((*ax.limits)[1]);
-            y0 = (*ax.limits)[2], y1 = (*ax.limits)[3];
-        }
-        if (!(x0 < x1))
-            x0 = std::isfinite(x0) ? x0 - 1 : 0, x1 = std::isfinite(x1) ? x1 + 1 : 1;
-        if (!(y0 < y1))
-            y0 = std::isfinite(y0) ? y0 - 1 : 0, y1 = std::isfinite(y1) ? y1 + 1 : 1;
-        auto px = [&](double x) { return box.left() + (x - x0) / (x1 - x0) * box.width(); };
-        auto py = [&](double y) { return box.bottom() - (y - y0) / (y1 - y0) * box.height(); };
-
-        // Ticks and grid at five even steps of each axis.
-        QPen axis_pen(to_qcolor(ax.x_color), ax.line_width);
-        p.setPen(axis_pen);
-        QFont f = font();
-        p.setFont(f);
-        for (int i = 0; i <= 4; ++i) {
-            double xv = x0 + (x1 - x0) * i / 4, yv = y0 + (y1 - y0) * i / 4;
-            double sx = px(xv), sy = py(yv);
-            if (ax.grid) {
-                p.setPen(QPen(to_qcolor(ax.x_color), 0.5, Qt::DotLine));
-                p.drawLine(QPointF(sx, box.top()), QPointF(sx, box.bottom()));
-                p.drawLine(QPointF(box.left(), sy), QPointF(box.right(), sy));
-            }
-            p.setPen(QPen(to_qcolor(ax.x_color), ax.line_width));
-            p.drawLine(QPointF(sx, box.bottom()), QPointF(sx, box.bottom() - 6));
-            QString xt = QString::number(log_x ? std::pow(10.0, xv) : xv, 'g', 3);
-            p.drawText(QRectF(sx - 50, box.bottom() + 4, 100, 18), Qt::AlignHCenter, xt);
-            p.setPen(QPen(to_qcolor(ax.y_color), ax.line_width));
-            p.drawLine(QPointF(box.left(), sy), QPointF(box.left() + 6, sy));
-            p.drawText(QRectF(box.left() - 76, sy - 9, 70, 18), Qt::AlignRight | Qt::AlignVCenter,
-                       QString::number(yv, 'g', 3));
-        }
-
-        p.save();
-        p.setClipRect(box);
-        for (const graphics_object* l : lines) {
-            // Widths are in points; a thin line stays visible on screen.
-            QPen pen(to_qcolor(l->color), std::max(1.0, l->line_width * 1.33));
-            pen.setStyle(l->line_style == "--"   ? Qt::DashLine
-                         : l->line_style == ":"  ? Qt::DotLine
-                         : l->line_style == "-." ? Qt::DashDotLine
-                                                 : Qt::SolidLine);
-            p.setPen(pen);
-            QPainterPath path;
-            bool started = false;
-            for (std::size_t i = 0; i < std::min(l->x_data.size(), l->y_data.size()); ++i) {
-                double x = tx(l->x_data[i]), y = l->y_data[i];
-                if (!std::isfinite(x) || !std::isfinite(y)) {
-                    started = false;
-                    continue;
-                }
-                QPointF pt(px(x), py(y));
-                if (l->line_style != "none") {
-                    started ? path.lineTo(pt) : path.moveTo(pt);
-                    started = true;
-                }
-                if (l->marker == "x") {
-                    double m = l->marker_size / 2;
-                    p.drawLine(pt + QPointF(-m, -m), pt + QPointF(m, m));
-                    p.drawLine(pt + QPointF(-m, m), pt + QPointF(m, -m));
-                } else if (l->marker == "o") {
-                    p.drawEllipse(pt, l->marker_size / 2, l->marker_size / 2);
-                }
-            }
-            p.drawPath(path);
-        }
-        p.restore();
-
-        p.setPen(QPen(to_qcolor(ax.x_color), ax.line_width));
-        p.drawRect(box);
-        for (handle c : fig.children) {
-            const graphics_object& lg = rt_.get(c);
-            if (lg.type == object_type::legend && lg.plot_axes == axes_)
-                draw_legend(p, lg, box);
-        }
-        p.setPen(Qt::white);
-        p.drawText(QRectF(box.left(), 6, box.width(), 24), Qt::AlignCenter, q(ax.title));
-        p.drawText(QRectF(box.left(), box.bottom() + 24, box.width(), 24), Qt::AlignCenter,
-                   q(ax.x_label));
-        p.save();
-        p.translate(14, box.center().y());
-        p.rotate(-90);
-        p.drawText(QRectF(-box.height() / 2, -10, box.height(), 20), Qt::AlignCenter,
-                   q(ax.y_label));
-        p.restore();
-    }
-
-  private:
-    // The legend in the upper right corner: a sample of each curve and its
-    // label.
-    void draw_legend(QPainter& p, const graphics_object& lg, const QRectF& box) {
-        std::vector<const graphics_object*> texts, samples;
-        for (auto it = lg.children.rbegin(); it != lg.children.rend(); ++it) {
-            const graphics_object& o = rt_.get(*it);
-            (o.type == object_type::text ? texts : samples).push_back(&o);
-        }
-        if (texts.empty())
-            return;
-        QFontMetrics fm(font());
-        int text_width = 0;
-        for (const graphics_object* t : texts)
-            text_width = std::max(text_width, fm.horizontalAdvance(q(t->string)));
-        const double row = fm.height() + 4;
-        QRectF frame(box.right() - text_width - 58, box.top() + 8, text_width + 50,
-                     row * double(texts.size()) + 8);
-        p.fillRect(frame, to_qcolor(lg.color));
-        p.setPen(QPen(to_qcolor(lg.x_color), 1));
-        p.drawRect(frame);
-        for (std::size_t i = 0; i < texts.size(); ++i) {
-            double y = frame.top() + 4 + row * double(i) + row / 2;
-            if (i < samples.size()) {
-                p.setPen(QPen(to_qcolor(samples[i]->color), 1.5));
-                p.drawLine(QPointF(frame.left() + 6, y), QPointF(frame.left() + 36, y));
-            }
-            p.setPen(to_qcolor(texts[i]->color));
-            p.drawText(QRectF(frame.left() + 42, y - row / 2, text_width + 4, row),
-                       Qt::AlignLeft | Qt::AlignVCenter, q(texts[i]->string));
-        }
-    }
-
-    const runtime& rt_;
-    handle axes_;
 };
 
 void set_field_colours(QWidget* w, rgb background, rgb foreground) {
@@ -314,9 +150,24 @@ void qt_view::create_widget(handle h) {
         it.widget = box;
         break;
     }
-    case object_type::axes:
-        it.widget = new axes_widget(rt_, h);
+    case object_type::axes: {
+        auto* canvas = new plot_canvas(rt_, h);
+        it.widget = canvas;
+        if (parent_item != items_.end())
+            if (auto* win = dynamic_cast<QMainWindow*>(parent_item->second.widget)) {
+                // A plot window: the canvas covers the client area, the
+                // status bar below it reads out the cursor.
+                parent_item->second.grid->setContentsMargins(0, 0, 0, 0);
+                auto* readout = new QLabel;
+                readout->setObjectName("readout");
+                win->statusBar()->addWidget(readout, 1);
+                canvas->on_readout = [readout = QPointer<QLabel>(readout)](const QString& s) {
+                    if (readout) // the window may be tearing down
+                        readout->setText(s);
+                };
+            }
         break;
+    }
     case object_type::control:
         // The kind is known once the layout has set the style; made in sync.
         break;
@@ -379,8 +230,8 @@ void qt_view::property_changed(handle h, property p) {
 void qt_view::repaint_axes_of(handle h) {
     while (h != 0 && rt_.is_valid(h) && rt_.get(h).type != object_type::axes)
         h = rt_.get(h).type == object_type::legend ? rt_.get(h).plot_axes : rt_.get(h).parent;
-    if (QWidget* w = widget_of(h))
-        w->update();
+    if (auto* canvas = dynamic_cast<plot_canvas*>(widget_of(h)))
+        canvas->invalidate();
 }
 
 void qt_view::run_callback(handle h) {
@@ -494,7 +345,13 @@ void qt_view::sync(handle h) {
                 for (const char* key : {"Ctrl+Return", "Ctrl+Enter"}) {
                     auto* sc = new QShortcut(QKeySequence(key), win);
                     auto* button = static_cast<QPushButton*>(w);
-                    QObject::connect(sc, &QShortcut::activated, button, &QPushButton::click);
+                    // As a click does, the key takes the focus first: a
+                    // field typed into runs its callback before Apply, not
+                    // in the middle of it when a dialog takes the focus.
+                    QObject::connect(sc, &QShortcut::activated, button, [button] {
+                        button->setFocus(Qt::ShortcutFocusReason);
+                        button->click();
+                    });
                 }
             }
         }
@@ -528,7 +385,7 @@ void qt_view::sync(handle h) {
         place(h, it);
         break;
     case object_type::axes:
-        it.widget->update();
+        static_cast<plot_canvas*>(it.widget)->invalidate();
         place(h, it);
         break;
     case object_type::menu:

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "window/pll_gui.h"
+
+namespace loop_files {
+
+// Adds the File, Edit and Templates menus' commands to the program: Open,
+// Save, Save As, Print, Export Plot, Close, Copy Parameters, Copy Plot and
+// Load Mask Data.
+void define_file_callbacks(loop_window::pll_gui_program& program);
+
+// The commands by group; define_file_callbacks registers them all.
+void define_design_callbacks(loop_window::pll_gui_program& program);
+void define_print_callbacks(loop_window::pll_gui_program& program);
+void define_export_callbacks(loop_window::pll_gui_program& program);
+void define_edit_callbacks(loop_window::pll_gui_program& program);
+void define_mask_callbacks(loop_window::pll_gui_program& program);
+
+} // namespace loop_files

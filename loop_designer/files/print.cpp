@@ -1,0 +1,87 @@
+// Print of the File menu: the plot window to an EPS file in print colours.
+#include "files/print.h"
+
+#include <filesystem>
+
+#include "files/eps_repair.h"
+#include "files/file_callbacks.h"
+#include "files/paths.h"
+#include "files/print_styling.h"
+
+namespace loop_files {
+
+using namespace loop_window;
+
+namespace {
+
+const char* const not_saved = "Error: Plot Not Saved";
+
+// Prints the plot window to path with the device; under Wine through a
+// scratch file that is repaired into path.
+void print_plot(runtime& rt, const pll_handles& handles, const std::string& device,
+                const std::string& path) {
+    if (!runtime::isdir(wine_marker_folder)) {
+        rt.services().print_figure(rt, handles.fighandle, device, path);
+        return;
+    }
+    std::string eps_filename_temp = path + "_scratch_eps";
+    rt.services().print_figure(rt, handles.fighandle, device, eps_filename_temp);
+    double status = fix_eps_file_for_wine(eps_filename_temp, path);
+    std::error_code ec;
+    std::filesystem::remove(eps_filename_temp, ec);
+    // A repair that could not open its files leaves no plot file; the user
+    // is told rather than left to find it missing.
+    if (status != 0)
+        throw runtime_error("The plot was not saved: " +
+                            std::string(status == 1 ? "the printed scratch file " +
+                                                          eps_filename_temp + " cannot be read"
+                                                    : path + " cannot be written"));
+}
+
+void print_Callback(runtime& rt, handle h, pll_handles handles) {
+    file_choice c = rt.services().save_file_dialog(
+        {{"*.eps", "B/W Postscript (*.eps)"}, {"*.epsc", "Color Postscript (*.epsc)"}},
+        "Print To File", handles.LastPlotFile);
+    if (c.cancelled)
+        return;
+    int index = print_format_index(c.file);
+    if (index == 0) {
+        rt.errordlg("You must add the suffix at the end (.eps, .epsc, .pdf)", not_saved);
+        return;
+    }
+    if (index == 3) {
+        rt.errordlg("PDF format not supported at this time", not_saved);
+        return;
+    }
+    handles.LastPlotFile = fullfile(c.folder, c.file);
+    store(rt, h, handles);
+
+    print_styled(rt, handles, index == 1, true, [&] {
+        print_plot(rt, handles, index == 1 ? "-deps" : "-depsc", handles.LastPlotFile);
+    });
+}
+
+} // namespace
+
+int print_format_index(const std::string& name) {
+    int index = 0;
+    auto at = [&name](std::size_t end, const char* suffix, std::size_t n) {
+        return end >= n && name.compare(end - n, n, suffix) == 0;
+    };
+    // i is the position (from 1) of a suffix's last character.
+    for (std::size_t i = 5; i <= name.size(); ++i) {
+        if (at(i, ".eps", 4))
+            index = 1;
+        if (at(i, ".epsc", 5))
+            index = 2;
+        if (at(i, ".pdf", 4))
+            index = 3;
+    }
+    return index;
+}
+
+void define_print_callbacks(pll_gui_program& program) {
+    program.define("print_Callback", print_Callback);
+}
+
+} // namespace loop_files

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+#include "window/pll_gui.h"
+
+namespace loop_files {
+
+// The format a print file's name asks for: 0 none, 1 black-and-white EPS
+// (".eps"), 2 colour EPS (".epsc"), 3 PDF (".pdf"). Every position from the
+// fifth character on is tested, case-sensitively, and the last match wins:
+// "x.eps.pdf" is 3, "x.epsc" is 2, and a name of four characters is 0.
+int print_format_index(const std::string& name);
+
+// The folder that marks a run under Wine, where EPS files are repaired after
+// printing (see fix_eps_file_for_wine).
+inline const char* const wine_marker_folder = "c:/users/Wineskin/Desktop/SimRuns";
+
+} // namespace loop_files

@@ -1,0 +1,39 @@
+#!/bin/sh
+# The built program's batch run, without a display: the shipped example
+# design and mask give the JSON report and an EPS file; a missing design
+# ends with status 1 and a message on standard error only.
+# Usage: batch_cli_test.sh LOOP_DESIGNER EXAMPLES_DIR SHARED_HOME WORK_DIR
+set -u
+program=$1 examples=$2 shared=$3 work=$4
+command -v python3 > /dev/null || { echo "python3 not found: skipped"; exit 77; }
+rm -rf "$work" && mkdir -p "$work" || exit 1
+
+run() {
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM VORTANSHAREDHOME="$shared" \
+        "$program" batch "$@" > "$work/out.json" 2> "$work/err.txt"
+}
+
+run "$examples/noise_design.mat" --mask "$examples/noise_mask.dat" --print "$work/plot.eps"
+status=$?
+[ $status -eq 0 ] || { echo "batch exited $status"; cat "$work/err.txt"; exit 1; }
+python3 - "$work/out.json" "$work/plot.eps" <<'PY' || exit 1
+import json, sys
+report = json.load(open(sys.argv[1]), object_pairs_hook=lambda pairs: pairs)
+keys = [k for k, _ in report]
+expected = ["k_value", "fp_value", "fz_value", "qp_value", "jitter_value", "K", "fp", "fz",
+            "Qp", "cases", "jitter_min", "jitter_max", "dialogs"]
+assert keys == expected, keys
+r = dict(report)
+assert r["k_value"] == "4.442e+06" and r["fp_value"] == "1.414e+06", r
+assert r["jitter_value"] == "2.297 ps", r["jitter_value"]
+assert r["cases"] == 1 and r["dialogs"] == [], r
+assert abs(r["jitter_min"] - 2297.33) < 0.01 and r["jitter_min"] == r["jitter_max"], r
+eps = open(sys.argv[2], "rb").read()
+assert eps.startswith(b"%!PS-Adobe-3.0 EPSF-3.0") and b"%%BoundingBox: 0 0 540 405" in eps
+PY
+
+run "$work/missing.mat"
+status=$?
+[ $status -eq 1 ] || { echo "a missing design exited $status"; exit 1; }
+[ -s "$work/err.txt" ] && [ ! -s "$work/out.json" ] || { echo "wrong output for a missing design"; exit 1; }
+echo "batch runs without a display"

@@ -1,0 +1,158 @@
+// Batch runs in process: the JSON report of designs of each plot kind, the
+// exit statuses, the mask and the printed file.
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "files/batch.h"
+#include "files_fixture.h"
+#include "window/apply_callback.h"
+
+namespace files_test {
+namespace {
+
+struct batch_result {
+    int status;
+    std::string out, err;
+    nlohmann::ordered_json json() const { return nlohmann::ordered_json::parse(out); }
+};
+
+class batch : public files_program {
+  protected:
+    void SetUp() override {
+        files_program::SetUp();
+        ::setenv("VORTANSHAREDHOME", home.c_str(), 1);
+    }
+    // Saves the window's design under name, as Save As does.
+    std::string save(const std::string& name) {
+        answer(dir / name);
+        menu("saveas");
+        return (dir / name).string();
+    }
+    batch_result run(std::vector<std::string> args) {
+        std::ostringstream out, err;
+        int status = loop_files::batch_main(args, out, err);
+        return {status, out.str(), err.str()};
+    }
+};
+
+TEST_F(batch, reports_each_plot_kind_as_the_window_shows_it) {
+    set(noise_design);
+    std::string design = save("noise.mat");
+    const char* keys[] = {"k_value",    "fp_value",   "fz_value", "qp_value", "jitter_value",
+                          "K",          "fp",         "fz",       "Qp",       "cases",
+                          "jitter_min", "jitter_max", "dialogs"};
+    for (const char* kind : {"pole_zero", "transfer", "step", "noise"}) {
+        batch_result r = run({design, "--plot", kind});
+        ASSERT_EQ(r.status, loop_files::batch_ok) << kind << ": " << r.err;
+        auto j = r.json();
+        std::vector<std::string> names;
+        for (const auto& [key, value] : j.items())
+            names.push_back(key);
+        EXPECT_EQ(names, std::vector<std::string>(std::begin(keys), std::end(keys)));
+        // The same design in the window gives the same texts.
+        click(std::string(kind) + "_radio");
+        if (std::string(kind) == "pole_zero")
+            apply();
+        for (const char* field : {"k_value", "fp_value", "fz_value", "qp_value", "jitter_value"})
+            EXPECT_EQ(j[field], text(field)) << kind << " " << field;
+        EXPECT_NEAR(j["K"].get<double>(), std::stod(text("k_value")), 1e-3 * j["K"].get<double>());
+        EXPECT_NEAR(j["fp"].get<double>(), std::stod(text("fp_value")),
+                    1e-3 * j["fp"].get<double>());
+        // A type 1 loop has no zero and no Qp: the fields are blank, the
+        // numbers null.
+        EXPECT_TRUE(j["fz"].is_null());
+        EXPECT_TRUE(j["Qp"].is_null());
+        EXPECT_EQ(j["cases"], 1);
+        EXPECT_EQ(j["dialogs"], nlohmann::ordered_json::array());
+        if (std::string(kind) == "noise") {
+            EXPECT_EQ(j["jitter_value"], "2.297 ps");
+            EXPECT_NEAR(j["jitter_min"].get<double>(), 2297.33, 0.01); // femtoseconds
+            EXPECT_EQ(j["jitter_min"], j["jitter_max"]);
+        } else {
+            EXPECT_TRUE(j["jitter_min"].is_null()) << kind;
+            EXPECT_EQ(j["jitter_value"], "");
+        }
+    }
+}
+
+TEST_F(batch, a_sweep_counts_its_cases_and_spans_its_jitter) {
+    set(noise_design);
+    set({{"alter_k_value", "[-0.2 0 0.2]"}});
+    rt.set_value(h("alter_k_toggle"), 1);
+    rt.set_enable(h("alter_k_value"), "on");
+    batch_result r = run({save("sweep.mat"), "--plot", "noise"});
+    ASSERT_EQ(r.status, loop_files::batch_ok) << r.err;
+    auto j = r.json();
+    // As many cases as Apply in the window draws, more than the nominal one.
+    apply_outcome window = run_apply(rt, h("apply"), handles());
+    EXPECT_GT(window.cases_drawn, 1u);
+    EXPECT_EQ(j["cases"], window.cases_drawn);
+    EXPECT_LT(j["jitter_min"].get<double>(), j["jitter_max"].get<double>());
+}
+
+TEST_F(batch, an_error_dialog_is_reported_with_status_2) {
+    set({{"fo_value", "abc"}});
+    batch_result r = run({save("bad.mat")});
+    EXPECT_EQ(r.status, loop_files::batch_error_raised);
+    auto j = r.json();
+    ASSERT_FALSE(j["dialogs"].empty());
+    EXPECT_EQ(j["dialogs"][0]["title"], "Error: fo = abc");
+    EXPECT_EQ(j["cases"], 0);
+    EXPECT_TRUE(j["K"].is_null());
+}
+
+TEST_F(batch, files_and_options_it_cannot_use_end_with_status_1) {
+    write_file(dir / "text.mat", "not a design");
+    std::string design = save("good.mat");
+    struct row {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const row rows[] = {
+        {{(dir / "missing.mat").string()}, "cannot read"},
+        {{(dir / "text.mat").string()}, "as a MAT-file"},
+        {{design, "--mask", (dir / "missing.dat").string()}, "missing.dat"},
+        {{design, "--plot", "bode"}, "--plot"},
+        {{design, "--print", (dir / "x.txt").string()}, "must end in"},
+        {{}, "design"},
+    };
+    for (const row& r : rows) {
+        batch_result b = run(r.args);
+        EXPECT_EQ(b.status, loop_files::batch_cannot_run) << b.err;
+        EXPECT_EQ(b.out, "");
+        EXPECT_NE(b.err.find(r.message), std::string::npos) << b.err;
+    }
+    // Without the shared directory the program cannot start: start-up's
+    // message goes to standard error.
+    ::unsetenv("VORTANSHAREDHOME");
+    batch_result b = run({design});
+    EXPECT_EQ(b.status, loop_files::batch_cannot_run);
+    EXPECT_EQ(b.out, "");
+    EXPECT_NE(b.err.find("VORTANSHAREDHOME is undefined"), std::string::npos) << b.err;
+}
+
+TEST_F(batch, prints_to_eps_and_exports_other_formats_with_the_mask) {
+    write_file(dir / "mask.dat", "1e3 -80\n1e8 -150\n");
+    set(noise_design);
+    std::string design = save("noise.mat");
+    struct row {
+        const char* name;
+        const char* starts_with;
+    };
+    const row rows[] = {{"p.eps", "%!PS-Adobe-3.0 EPSF"},
+                        {"p.epsc", "%!PS-Adobe-3.0 EPSF"},
+                        {"p.pdf", "%PDF-"},
+                        {"p.svg", "<?xml"},
+                        {"p.png", "\x89PNG"}};
+    for (const row& r : rows) {
+        batch_result b = run(
+            {design, "--mask", (dir / "mask.dat").string(), "--print", (dir / r.name).string()});
+        EXPECT_EQ(b.status, loop_files::batch_ok) << r.name << ": " << b.err;
+        EXPECT_EQ(read_file(dir / r.name).rfind(r.starts_with, 0), 0u) << r.name;
+    }
+    EXPECT_NE(read_file(dir / "p.eps").find("%%BoundingBox: 0 0 540 405"), std::string::npos);
+}
+
+} // namespace
+} // namespace files_test

@@ -1,0 +1,121 @@
+// Design files against GNU Octave's MAT-file reader and writer: Octave loads
+// what Save writes, and Open reads what Octave saves (-mat7-binary, -v6).
+// Skipped when octave-cli is missing.
+#include <cstdio>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "files/design_file.h"
+#include "files/varlist.h"
+#include "files_fixture.h"
+
+namespace files_test {
+namespace {
+
+using loop_files::design_values;
+
+struct octave_run {
+    int status = -1;
+    std::string output;
+};
+
+std::string quoted(const std::filesystem::path& p) {
+    return "'" + p.string() + "'";
+}
+
+octave_run octave(const std::string& code) {
+    std::string command = "octave-cli --norc --no-history --quiet --path '" OCTAVE_SCRIPTS
+                          "' --eval \"" +
+                          code + "\" 2>&1";
+    octave_run r;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return r;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        r.output += buffer;
+    int status = pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+class octave_interop : public files_program {
+  protected:
+    void SetUp() override {
+        if (std::system("octave-cli --version > /dev/null 2>&1") != 0)
+            GTEST_SKIP() << "octave-cli not found";
+        files_program::SetUp();
+        // A design with a text of several bytes per character, empty texts,
+        // disabled fields and a state field holding a number.
+        rt.set_string(h("fo_value"), "1e6 \xc2\xb5");
+        rt.set_string(h("ref_freq_value"), "10e6");
+        rt.set_string(h("xmax_value"), "");
+        rt.set_enable(h("vco_value"), "on");
+        pll_handles hs = handles();
+        hs.sd_old_radio = 3.0;
+        hs.pll_shape = "cheby1";
+        store(rt, fig, hs);
+    }
+    design_values now() const { return loop_files::gather_varlist(rt, handles()); }
+};
+
+TEST_F(octave_interop, octave_loads_a_saved_design_as_a_1x1_struct_of_the_fields_in_order) {
+    design_values saved = now();
+    answer(dir / "ours");
+    menu("saveas");
+    ASSERT_TRUE(console().empty()) << console().front();
+
+    octave_run r = octave("design_fields(" + quoted(dir / "ours.mat") + ")");
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::istringstream lines(r.output);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "varlist\tstruct\t1\t1");
+    for (const auto& f : saved) {
+        ASSERT_TRUE(std::getline(lines, line)) << "Octave stopped before " << f.name;
+        // Octave keeps texts as UTF-8 bytes, so a text's columns are its
+        // bytes; an empty text is 0x0.
+        std::string expected;
+        if (const auto* text = std::get_if<std::string>(&f.value)) {
+            std::string size = text->empty() ? "0\t0" : "1\t" + std::to_string(text->size());
+            expected = f.name + "\tchar\t" + size + "\t" + *text;
+        } else {
+            char number[32];
+            std::snprintf(number, sizeof number, "%.17g", std::get<double>(f.value));
+            expected = f.name + "\tdouble\t1\t1\t" + number;
+        }
+        EXPECT_EQ(line, expected);
+    }
+    EXPECT_FALSE(std::getline(lines, line)) << "a field more: " << line;
+}
+
+TEST_F(octave_interop, designs_octave_saves_open_in_either_format) {
+    answer(dir / "ours.mat");
+    menu("saveas");
+    design_values expected = now();
+    for (auto& f : expected) {
+        if (f.name == "fo_value")
+            f.value = "2.5e6 \xc2\xb5";
+        else if (f.name == "pll_order")
+            f.value = 3.0;
+        else if (f.name == "sd_old_radio")
+            f.value = 4.0;
+        else if (f.name == "xmin_value")
+            f.value = "";
+    }
+    octave_run r = octave("design_resave(" + quoted(dir / "ours.mat") + ", " +
+                          quoted(dir / "o7.mat") + ", " + quoted(dir / "o6.mat") + ")");
+    ASSERT_EQ(r.status, 0) << r.output;
+
+    for (const char* name : {"o7.mat", "o6.mat"}) {
+        rt.set_string(h("fo_value"), "changed");
+        answer(dir / name);
+        menu("open");
+        ASSERT_TRUE(console().empty()) << name << ": " << console().front();
+        EXPECT_EQ(now(), expected) << name;
+        EXPECT_EQ(handles().LastFile, (dir / name).string());
+    }
+}
+
+} // namespace
+} // namespace files_test

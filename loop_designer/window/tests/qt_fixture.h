@@ -1,0 +1,81 @@
+#pragma once
+
+// The Qt view's tests: one application on the offscreen platform for the
+// whole run, and a started program whose windows the view shows.
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QMainWindow>
+
+#include <cstdlib>
+#include <memory>
+
+#include "window/view/qt_view.h"
+#include "window_fixture.h"
+
+namespace window_test {
+
+// One application for the whole run, gone before the process exits (Qt's
+// own statics do not outlive main).
+class qt_environment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        app = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        app.reset();
+    }
+
+  private:
+    int argc = 1;
+    char name[24] = "loop_window_qt_tests";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<QApplication> app;
+};
+
+class qt_window : public started_program {
+  protected:
+    void SetUp() override {
+        started_program::SetUp();
+        view = std::make_unique<qt_view>(rt);
+        view->adopt_existing();
+        program.define("apply_Callback", [this](runtime&, handle, pll_handles) { ++applies; });
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        view.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    template <class W> W* widget(const char* tag) {
+        auto* w = dynamic_cast<W*>(view->widget_of(h(tag)));
+        EXPECT_NE(w, nullptr) << tag;
+        return w;
+    }
+    QAction* menu_action(const QString& text) {
+        auto* win = static_cast<QMainWindow*>(view->widget_of(fig));
+        for (QAction* a : win->findChildren<QAction*>())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    }
+
+    std::unique_ptr<qt_view> view;
+    int applies = 0;
+};
+
+// Pixels of a picture in the plot's first colour, yellow; the edges of a
+// smoothed curve blend into the background and are not counted.
+inline int yellow_pixels(const QImage& picture) {
+    int n = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb c = picture.pixel(x, y);
+            n += qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60;
+        }
+    return n;
+}
+
+} // namespace window_test

@@ -1,0 +1,268 @@
+#include "window/view/plot_canvas.h"
+
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRubberBand>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "window/plotting.h"
+
+namespace loop_window {
+
+namespace {
+
+// A drag shorter than this, in either direction, is a click.
+constexpr int click_slack = 4;
+// A slow picture is drawn anew when no resize has come for this long.
+constexpr int settle_ms = 150;
+// One notch of the wheel shows this much less (or more) of each axis.
+constexpr double wheel_step = 1.25;
+
+// Axes are zoomed in the space they are drawn in: decades on a log axis.
+double to_drawn(double v, bool log) {
+    return log ? std::log10(v) : v;
+}
+double from_drawn(double t, bool log) {
+    return log ? std::pow(10.0, t) : t;
+}
+
+// The data rectangle between two points of the widget, cut to the plot box.
+std::array<double, 4> dragged_limits(const loop_render::axes_geometry& g, QPointF a, QPointF b) {
+    const double right = g.left + g.width, bottom = g.top + g.height;
+    const double x0 = std::clamp(std::min(a.x(), b.x()), g.left, right);
+    const double x1 = std::clamp(std::max(a.x(), b.x()), g.left, right);
+    const double y0 = std::clamp(std::min(a.y(), b.y()), g.top, bottom);
+    const double y1 = std::clamp(std::max(a.y(), b.y()), g.top, bottom);
+    // Surface y grows downwards, data y upwards.
+    return {g.surface_to_x(x0), g.surface_to_x(x1), g.surface_to_y(y1), g.surface_to_y(y0)};
+}
+
+// The limits after scaling the shown window by factor about the point c of
+// the widget: the data under c stays under c.
+std::array<double, 4> scaled_limits(const loop_render::axes_geometry& g, QPointF c, double factor) {
+    auto scale = [factor](double lo, double hi, double at, bool log) {
+        const double t0 = to_drawn(lo, log), t1 = to_drawn(hi, log), tc = to_drawn(at, log);
+        return std::array<double, 2>{from_drawn(tc + (t0 - tc) * factor, log),
+                                     from_drawn(tc + (t1 - tc) * factor, log)};
+    };
+    auto x = scale(g.x0, g.x1, g.surface_to_x(c.x()), g.log_x);
+    auto y = scale(g.y0, g.y1, g.surface_to_y(c.y()), g.log_y);
+    return {x[0], x[1], y[0], y[1]};
+}
+
+// Limits that can be shown: finite, increasing, positive on log axes, and
+// not so close that the ticks could no longer tell them apart.
+bool showable(const std::array<double, 4>& l, bool log_x, bool log_y) {
+    auto axis_ok = [](double lo, double hi, bool log) {
+        if (!std::isfinite(lo) || !std::isfinite(hi) || !(lo < hi) || (log && lo <= 0))
+            return false;
+        const double t0 = to_drawn(lo, log), t1 = to_drawn(hi, log);
+        const double size = std::max(std::abs(t0), std::abs(t1));
+        return t1 - t0 > 1e-9 * std::max(size, 1e-300) && t1 - t0 < 1e300;
+    };
+    return axis_ok(l[0], l[1], log_x) && axis_ok(l[2], l[3], log_y);
+}
+
+} // namespace
+
+QString engineering_text(double v) {
+    if (std::isnan(v))
+        return "NaN";
+    if (std::isinf(v))
+        return v > 0 ? "Inf" : "-Inf";
+    if (v == 0)
+        return "0";
+    int exponent = int(std::floor(std::log10(std::abs(v)) / 3)) * 3;
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.4g", v / std::pow(10.0, exponent));
+    // Rounding may carry the mantissa up to 1000: 999.96e3 reads 1e6.
+    if (std::abs(std::strtod(digits, nullptr)) >= 1000) {
+        exponent += 3;
+        std::snprintf(digits, sizeof digits, "%.4g", v / std::pow(10.0, exponent));
+    }
+    QString text = digits;
+    if (exponent != 0)
+        text += "e" + QString::number(exponent);
+    return text;
+}
+
+QImage to_qimage(loop_render::image picture, double device_pixel_ratio) {
+    // cairo's ARGB32 is premultiplied 32-bit words in native order, which is
+    // QImage's ARGB32_Premultiplied; the QImage keeps the buffer alive.
+    auto* owned = new loop_render::image(std::move(picture));
+    if (owned->pixels.empty()) {
+        delete owned;
+        return {};
+    }
+    QImage out(
+        owned->pixels.data(), owned->width, owned->height, owned->stride,
+        QImage::Format_ARGB32_Premultiplied,
+        [](void* p) { delete static_cast<loop_render::image*>(p); }, owned);
+    out.setDevicePixelRatio(device_pixel_ratio);
+    return out;
+}
+
+plot_canvas::plot_canvas(runtime& rt, handle axes) : rt_(rt), axes_(axes) {
+    setMinimumSize(320, 240);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    band_ = new QRubberBand(QRubberBand::Rectangle, this);
+    settle_ = new QTimer(this);
+    settle_->setSingleShot(true);
+    settle_->setInterval(settle_ms);
+    connect(settle_, &QTimer::timeout, this, [this] {
+        stale_ = true;
+        update();
+    });
+}
+
+void plot_canvas::invalidate() {
+    // A stale picture has its paint pending (or comes with the first
+    // show); more changes join it.
+    if (stale_)
+        return;
+    stale_ = true;
+    update();
+}
+
+QImage plot_canvas::picture(loop_render::ink colours) const {
+    if (!rt_.is_valid(axes_) || width() <= 0 || height() <= 0)
+        return {};
+    const double ratio = devicePixelRatioF();
+    loop_render::frame f = screen_frame();
+    f.colours = colours;
+    return to_qimage(loop_render::render_image(rt_, rt_.figure_of(axes_), f, ratio), ratio);
+}
+
+loop_render::frame plot_canvas::screen_frame() const {
+    return {double(width()), double(height()), loop_render::ink::screen, logicalDpiX() / 72.0};
+}
+
+std::optional<loop_render::axes_geometry> plot_canvas::geometry() const {
+    if (!rt_.is_valid(axes_))
+        return std::nullopt;
+    return loop_render::axes_geometry_of(rt_, axes_, screen_frame());
+}
+
+void plot_canvas::paintEvent(QPaintEvent*) {
+    const bool fits = shown_.size() == size() * devicePixelRatioF() &&
+                      shown_.devicePixelRatio() == devicePixelRatioF();
+    QPainter p(this);
+    if (!stale_ && !fits && slow_to_draw_ && !shown_.isNull()) {
+        // A plot of a thousand curves takes a good part of a second to
+        // draw: while the window is being resized its last picture is
+        // stretched, and drawn anew once the size has settled.
+        p.drawImage(rect(), shown_);
+        settle_->start();
+        return;
+    }
+    if (stale_ || !fits) {
+        QElapsedTimer clock;
+        clock.start();
+        shown_ = picture();
+        ++pictures_drawn_;
+        stale_ = false;
+        slow_to_draw_ = clock.elapsed() >= slow_draw_ms_;
+    }
+    if (shown_.isNull())
+        p.fillRect(rect(), Qt::black);
+    else
+        p.drawImage(QPointF(0, 0), shown_);
+}
+
+bool plot_canvas::zoom_allowed() const {
+    return rt_.is_valid(axes_) && rt_.get(axes_).zoom;
+}
+
+void plot_canvas::zoom_to_limits(const std::array<double, 4>& limits) {
+    auto g = geometry();
+    if (!g || !showable(limits, g->log_x, g->log_y))
+        return;
+    zoom_to(rt_, axes_, limits);
+}
+
+void plot_canvas::reset_zoom() {
+    if (zoom_allowed() && rt_.get(axes_).zoom_limits)
+        zoom_reset(rt_, axes_);
+}
+
+void plot_canvas::show_readout(QPointF at) {
+    if (!on_readout)
+        return;
+    auto g = geometry();
+    if (!g || !g->contains(at.x(), at.y())) {
+        on_readout({});
+        return;
+    }
+    on_readout("x = " + engineering_text(g->surface_to_x(at.x())) +
+               "    y = " + engineering_text(g->surface_to_y(at.y())));
+}
+
+void plot_canvas::mousePressEvent(QMouseEvent* e) {
+    auto g = geometry();
+    if (e->button() != Qt::LeftButton || !zoom_allowed() || !g ||
+        !g->contains(e->position().x(), e->position().y()))
+        return QWidget::mousePressEvent(e);
+    drag_from_ = e->position().toPoint();
+    band_->setGeometry(QRect(*drag_from_, QSize()));
+    band_->show();
+}
+
+void plot_canvas::mouseMoveEvent(QMouseEvent* e) {
+    show_readout(e->position());
+    if (drag_from_)
+        band_->setGeometry(QRect(*drag_from_, e->position().toPoint()).normalized());
+}
+
+void plot_canvas::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton || !drag_from_)
+        return QWidget::mouseReleaseEvent(e);
+    const QPoint from = *drag_from_, to = e->position().toPoint();
+    drag_from_.reset();
+    band_->hide();
+    if (std::abs(to.x() - from.x()) < click_slack || std::abs(to.y() - from.y()) < click_slack)
+        return;
+    if (auto g = geometry())
+        zoom_to_limits(dragged_limits(*g, from, to));
+    // The cursor now points at other data.
+    show_readout(e->position());
+}
+
+void plot_canvas::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton)
+        return;
+    reset_zoom();
+    show_readout(e->position());
+}
+
+void plot_canvas::wheelEvent(QWheelEvent* e) {
+    auto g = geometry();
+    const double notches = e->angleDelta().y() / 120.0;
+    if (!zoom_allowed() || !g || notches == 0 || !g->contains(e->position().x(), e->position().y()))
+        return QWidget::wheelEvent(e);
+    // Rolling away from the user zooms in.
+    zoom_to_limits(scaled_limits(*g, e->position(), std::pow(wheel_step, -notches)));
+    e->accept();
+}
+
+void plot_canvas::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Home && zoom_allowed())
+        return reset_zoom();
+    QWidget::keyPressEvent(e);
+}
+
+void plot_canvas::leaveEvent(QEvent*) {
+    if (on_readout)
+        on_readout({});
+}
+
+} // namespace loop_window
