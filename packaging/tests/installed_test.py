@@ -8,6 +8,7 @@ README's guide says, by running the guide's own example files.
 the others use). The paths come from the environment that ctest sets
 (see CMakeLists.txt). Exit status: 0 passed, 1 failed, 77 skipped (a tool
 the case needs is missing)."""
+import json
 import os
 import re
 import shutil
@@ -95,6 +96,7 @@ def expected_tree():
     if built("GUI"):
         tree |= {os.path.join(d["BINDIR"], "loop_designer"),
                  os.path.join(d["LIBEXECDIR"], "loop_designer"),
+                 os.path.join(d["LIBEXECDIR"], "loop_designer_gui"),
                  os.path.join(d["APPDIR"], "loop_designer.desktop"),
                  os.path.join(d["ICONDIR"], "loop_designer.svg")}
     if built("MEX"):
@@ -399,7 +401,7 @@ class loop_designer(Workspace):
             home = os.path.join(PREFIX, ENV["VORTAN_DATADIR"])
             self.assertIn(b"VORTANSHAREDHOME=" + home.encode(), environ)
             self.assertEqual(os.readlink("/proc/%s/exe" % pid),
-                             os.path.join(PREFIX, ENV["VORTAN_LIBEXECDIR"], "loop_designer"))
+                             os.path.join(PREFIX, ENV["VORTAN_LIBEXECDIR"], "loop_designer_gui"))
         finally:
             self.stop(program)
 
@@ -415,6 +417,35 @@ class loop_designer(Workspace):
             self.assertIsNone(find_window("Plot for " + LAUNCHER_TITLE, timeout=1.0))
         finally:
             self.stop(program)
+
+
+class batch_example(Workspace):
+    def test_the_guide_batch_run_needs_no_display_and_no_settings(self):
+        if not built("GUI"):
+            self.skipTest("loop_designer was not built")
+        self.example("batch_run.sh", replace_prefix=True)
+        env = user_env()
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "VORTANSHAREDHOME"):
+            env.pop(name, None)
+        p = run(["bash", "batch_run.sh"], cwd=self.dir, env=env)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        with open(os.path.join(self.dir, "report.json")) as f:
+            report = json.load(f)
+        # The shipped design is one phase-noise case that raises no dialog.
+        self.assertEqual((report["cases"], report["dialogs"]), (1, []))
+        self.assertRegex(report["jitter_value"], r"^[0-9.]+ [fpn]s$")
+        with open(os.path.join(self.dir, "noise.epsc"), "rb") as f:
+            self.assertTrue(f.read().startswith(b"%!PS-Adobe-3.0 EPSF-3.0"))
+
+        # The installed program reports what the built one does on the same files.
+        examples = os.path.join(SOURCE, "loop_designer", "files", "examples")
+        built_run = run([os.path.join(ENV["VORTAN_BUILD_DIR"], "loop_designer", "app",
+                                      "loop_designer"), "batch",
+                         os.path.join(examples, "noise_design.mat"),
+                         "--mask", os.path.join(examples, "noise_mask.dat")],
+                        env=dict(env, VORTANSHAREDHOME=os.path.join(SOURCE, "shared_home")))
+        self.assertEqual(built_run.returncode, 0, built_run.stderr)
+        self.assertEqual(json.loads(built_run.stdout), report)
 
 
 class readme_examples(unittest.TestCase):
