@@ -92,7 +92,13 @@ try:
     print(f"Copy Plot: {size[0]}x{size[1]}, mean grey {mean:.2f}")
     plot_size = geometry(plot)
     assert 0 < size[0] <= plot_size[0] and 0 < size[1] <= plot_size[1], (size, plot_size)
-    assert mean < 0.3, "the plot's picture is not the dark plot window"
+    # Copy Plot hands over the picture as it prints: the dark window on white
+    # paper, its frame and labels in black.
+    assert mean > 0.9, "the plot's picture is not drawn for paper"
+    dark = float(run("convert", os.path.join(out, "copy_plot.png"), "-colorspace", "gray",
+                     "-threshold", "50%", "-format", "%[fx:1-mean]", "info:").stdout)
+    print(f"Copy Plot: dark share {dark:.4f}")
+    assert 0.002 < dark < 0.2, "the plot's picture has no frame and labels"
     print("PASS")
 finally:
     if app:
