@@ -18,32 +18,21 @@ loop_render::frame print_frame(const runtime& rt, handle figure, ink colours) {
 
 void print_figure_to_file(const runtime& rt, handle figure, const std::string& device,
                           const std::string& path) {
-    struct device_entry {
-        const char* device;
-        const char* format;
-        ink colours;
-    };
-    static const device_entry devices[] = {
-        {"-deps", "eps", ink::black_and_white_print},
-        {"-depsc", "eps", ink::colour_print},
-        {"-dpdf", "pdf", ink::colour_print},
-    };
     if (!rt.is_valid(figure))
         throw runtime_error("print: the figure does not exist");
     if (device == "-dbitmap") {
         loop_render::render_image(rt, figure, print_frame(rt, figure, ink::screen));
         return;
     }
-    for (const device_entry& d : devices)
-        if (device == d.device) {
-            try {
-                loop_render::write_figure(rt, figure, path, d.format,
-                                          print_frame(rt, figure, d.colours));
-            } catch (const std::runtime_error& e) {
-                throw runtime_error(e.what());
-            }
-            return;
+    if (auto d = loop_render::print_device_of(device)) {
+        try {
+            loop_render::write_figure(rt, figure, path, d->format,
+                                      print_frame(rt, figure, d->colours));
+        } catch (const std::runtime_error& e) {
+            throw runtime_error(e.what());
         }
+        return;
+    }
     throw runtime_error("print: unknown device " + device);
 }
 

@@ -150,4 +150,14 @@ void write_figure(const runtime& rt, handle figure, const std::string& path,
     }
 }
 
+std::optional<print_device> print_device_of(const std::string& device) {
+    if (device == "-deps")
+        return print_device{"eps", ink::black_and_white_print};
+    if (device == "-depsc")
+        return print_device{"eps", ink::colour_print};
+    if (device == "-dpdf")
+        return print_device{"pdf", ink::colour_print};
+    return std::nullopt;
+}
+
 } // namespace loop_render

@@ -101,4 +101,12 @@ const output_format* format_for_path(const std::string& path);
 void write_figure(const runtime& rt, handle figure, const std::string& path,
                   const std::string& format, const frame& f);
 
+// The print devices of the figure runtime: "-deps" black-and-white EPS,
+// "-depsc" colour EPS, "-dpdf" colour PDF. Empty for any other device.
+struct print_device {
+    std::string format;
+    ink colours = ink::colour_print;
+};
+std::optional<print_device> print_device_of(const std::string& device);
+
 } // namespace loop_render

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -300,6 +301,32 @@ TEST_F(qt_dialogs, AQuestionAnswersWithTheButtonOrEmptyWhenClosed) {
 
 // A long run: the dialog comes after half a second, holds every window, and
 // its Cancel button (or Escape) makes the run's next step answer false.
+TEST_F(qt_dialogs, AFileDialogShowsItsFiltersAndTellsWhichWasChosen) {
+    const std::string folder = ::testing::TempDir();
+    const file_filter filter{{"*.eps", "B/W Postscript (*.eps)"},
+                             {"*.epsc", "Color Postscript (*.epsc)"},
+                             {"*.png", ""}};
+    QStringList offered;
+    when_open([&offered, folder](QDialog* d) {
+        auto* fd = qobject_cast<QFileDialog*>(d);
+        ASSERT_NE(fd, nullptr);
+        offered = fd->nameFilters();
+        fd->selectNameFilter(offered.at(1));
+        fd->selectFile(QString::fromStdString(folder + "plot.epsc"));
+        static_cast<QDialog*>(fd)->accept();
+    });
+    file_choice c = services.save_file_dialog(filter, "Print To File", "");
+    // A description that names its pattern is not given it twice.
+    EXPECT_EQ(offered, (QStringList{"B/W Postscript (*.eps)", "Color Postscript (*.epsc)", "*.png",
+                                    "All files (*)"}));
+    EXPECT_FALSE(c.cancelled);
+    EXPECT_EQ(c.file, "plot.epsc");
+    EXPECT_EQ(c.filter, 2);
+
+    when_open([](QDialog* d) { d->reject(); });
+    EXPECT_TRUE(services.open_file_dialog(filter, "Open", "").cancelled);
+}
+
 TEST_F(qt_dialogs, ALongRunShowsItsProgressAndCanBeCancelled) {
     for (bool by_escape : {false, true}) {
         SCOPED_TRACE(by_escape ? "Escape" : "Cancel button");

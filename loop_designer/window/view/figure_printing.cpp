@@ -63,25 +63,13 @@ print_size figure_print_size(const runtime& rt, const qt_view& view, handle figu
 
 void print_figure_file(const runtime& rt, const qt_view& view, handle figure,
                        const std::string& device, const std::string& path) {
-    struct device_entry {
-        const char* device;
-        const char* format;
-        loop_render::ink colours;
-    };
-    static const device_entry devices[] = {
-        {"-deps", "eps", loop_render::ink::black_and_white_print},
-        {"-depsc", "eps", loop_render::ink::colour_print},
-        {"-dpdf", "pdf", loop_render::ink::colour_print},
-    };
     if (!rt.is_valid(figure))
         throw runtime_error("print: the figure does not exist");
-    for (const device_entry& d : devices) {
-        if (device != d.device)
-            continue;
+    if (auto d = loop_render::print_device_of(device)) {
         const print_size size = figure_print_size(rt, view, figure);
         try {
-            loop_render::write_figure(rt, figure, path, d.format,
-                                      {size.width, size.height, d.colours});
+            loop_render::write_figure(rt, figure, path, d->format,
+                                      {size.width, size.height, d->colours});
         } catch (const std::runtime_error& e) {
             // The dispatcher reports a runtime's error on the console.
             throw runtime_error(e.what());

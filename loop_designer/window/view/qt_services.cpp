@@ -26,12 +26,26 @@ QString q(const std::string& s) {
 }
 
 // "Description (pattern)" entries, as the file dialogs take them.
-QString filter_text(const file_filter& filter) {
+// "Description (pattern)" entries, as the file dialogs take them; a
+// description that already ends in its pattern is shown as it is.
+QStringList filter_entries(const file_filter& filter) {
     QStringList parts;
-    for (const auto& [pattern, description] : filter)
-        parts << (description.empty() ? q(pattern) : q(description) + " (" + q(pattern) + ")");
+    for (const auto& [pattern, description] : filter) {
+        const QString shown = q(description), in_brackets = "(" + q(pattern) + ")";
+        parts << (description.empty()           ? q(pattern)
+                  : shown.endsWith(in_brackets) ? shown
+                                                : shown + " " + in_brackets);
+    }
     parts << "All files (*)";
-    return parts.join(";;");
+    return parts;
+}
+
+// The choice with the filter the user picked, counted from 1 (0 for "All
+// files" or none).
+file_choice with_filter(file_choice c, const QStringList& entries, const QString& selected) {
+    const qsizetype i = entries.indexOf(selected);
+    c.filter = (i >= 0 && i + 1 < entries.size()) ? int(i + 1) : 0;
+    return c;
 }
 
 file_choice split_choice(const QString& path) {
@@ -96,14 +110,20 @@ std::string qt_services::question_dialog(const std::string& question, const std:
 
 file_choice qt_services::open_file_dialog(const file_filter& filter, const std::string& title,
                                           const std::string& default_name) {
-    return split_choice(QFileDialog::getOpenFileName(
-        view_ ? view_->active_window() : nullptr, q(title), q(default_name), filter_text(filter)));
+    const QStringList entries = filter_entries(filter);
+    QString selected;
+    QString path = QFileDialog::getOpenFileName(view_ ? view_->active_window() : nullptr, q(title),
+                                                q(default_name), entries.join(";;"), &selected);
+    return with_filter(split_choice(path), entries, selected);
 }
 
 file_choice qt_services::save_file_dialog(const file_filter& filter, const std::string& title,
                                           const std::string& default_name) {
-    return split_choice(QFileDialog::getSaveFileName(
-        view_ ? view_->active_window() : nullptr, q(title), q(default_name), filter_text(filter)));
+    const QStringList entries = filter_entries(filter);
+    QString selected;
+    QString path = QFileDialog::getSaveFileName(view_ ? view_->active_window() : nullptr, q(title),
+                                                q(default_name), entries.join(";;"), &selected);
+    return with_filter(split_choice(path), entries, selected);
 }
 
 void qt_services::print_figure(runtime& rt, handle figure, const std::string& device,
