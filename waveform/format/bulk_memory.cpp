@@ -1,0 +1,103 @@
+#include "bulk_memory.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <utility>
+
+namespace vortan::waveform {
+
+namespace {
+
+// Transparent huge pages are 2 MiB on the machines we run on; a buffer that
+// starts on such a boundary gets whole huge pages from its first byte.
+constexpr std::size_t huge_page = std::size_t{2} << 20;
+
+std::size_t round_up(std::size_t n, std::size_t to) {
+    return (n + to - 1) / to * to;
+}
+
+} // namespace
+
+bulk_buffer::bulk_buffer(bulk_buffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+      mapped_(std::exchange(other.mapped_, 0)) {}
+
+bulk_buffer& bulk_buffer::operator=(bulk_buffer&& other) noexcept {
+    if (this != &other) {
+        reset();
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        mapped_ = std::exchange(other.mapped_, 0);
+    }
+    return *this;
+}
+
+bool bulk_buffer::allocate(std::size_t bytes) {
+    reset();
+    if (bytes == 0)
+        bytes = 1;
+    if (bytes > SIZE_MAX / 2)
+        return false;
+    // Small buffers stay on ordinary pages; a large one is mapped with a huge
+    // page of slack so that it can start on a huge-page boundary.
+    const bool large = bytes >= huge_page;
+    const std::size_t length = round_up(bytes, large ? huge_page : 4096);
+    const std::size_t slack = large ? huge_page : 0;
+    void* p =
+        ::mmap(nullptr, length + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return false;
+    auto start = reinterpret_cast<std::uintptr_t>(p);
+    auto aligned = large ? round_up(start, huge_page) : start;
+    if (aligned > start)
+        ::munmap(p, aligned - start);
+    if (std::size_t tail = slack - (aligned - start); tail > 0)
+        ::munmap(reinterpret_cast<void*>(aligned + length), tail);
+    data_ = reinterpret_cast<void*>(aligned);
+    size_ = bytes;
+    mapped_ = length;
+    if (large)
+        ::madvise(data_, mapped_, MADV_HUGEPAGE);
+    return true;
+}
+
+void bulk_buffer::reset() noexcept {
+    if (data_ != nullptr)
+        ::munmap(data_, mapped_);
+    data_ = nullptr;
+    size_ = 0;
+    mapped_ = 0;
+}
+
+void advise_huge_pages(void* block, std::size_t bytes) noexcept {
+    auto start = reinterpret_cast<std::uintptr_t>(block);
+    if (block == nullptr || bytes > UINTPTR_MAX - start)
+        return;
+    std::uintptr_t first = round_up(start, huge_page);
+    std::uintptr_t last = (start + bytes) / huge_page * huge_page;
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+std::size_t read_fully(int fd, void* into, std::size_t bytes) noexcept {
+    auto* at = static_cast<char*>(into);
+    std::size_t done = 0;
+    while (done < bytes) {
+        // Linux reads at most about 2 GiB per call.
+        std::size_t want = bytes - done;
+        if (want > (std::size_t{1} << 30))
+            want = std::size_t{1} << 30;
+        ssize_t n = ::read(fd, at + done, want);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+} // namespace vortan::waveform

@@ -1,0 +1,50 @@
+// Memory for bulk values: the hundreds of MiB that a waveform load holds.
+//
+// On these machines the first touch of a fresh 4 KiB page is what a load of
+// plain heap memory spends most of its time on, and zeroing a buffer that a
+// read overwrites at once doubles the traffic. So every reader takes its
+// bulk values from here: one private mapping per buffer, advised for
+// transparent huge pages (shared anonymous memory gets none), never zeroed
+// by us (the kernel hands out zero pages, and only what is touched becomes
+// resident), and filled by large read() calls straight into place.
+#pragma once
+
+#include <cstddef>
+
+namespace vortan::waveform {
+
+class bulk_buffer {
+  public:
+    bulk_buffer() = default;
+    ~bulk_buffer() { reset(); }
+    bulk_buffer(bulk_buffer&& other) noexcept;
+    bulk_buffer& operator=(bulk_buffer&& other) noexcept;
+    bulk_buffer(const bulk_buffer&) = delete;
+    bulk_buffer& operator=(const bulk_buffer&) = delete;
+
+    // Replaces the buffer by one of at least `bytes` bytes that read as zero
+    // until written. False (and empty) when the memory cannot be had.
+    bool allocate(std::size_t bytes);
+    void reset() noexcept;
+
+    void* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    template <class T> T* as() const { return static_cast<T*>(data_); }
+
+  private:
+    void* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t mapped_ = 0;
+};
+
+// Advises the whole huge pages that lie inside [block, block + bytes) for
+// transparent huge pages: for memory that someone else allocated (a host's
+// arrays), where only the aligned middle may be advised. Harmless where the
+// advice is refused or the block holds no whole huge page.
+void advise_huge_pages(void* block, std::size_t bytes) noexcept;
+
+// read() until `bytes` have arrived, the file ends or a read fails; returns
+// the bytes read. Interrupted calls are repeated.
+std::size_t read_fully(int fd, void* into, std::size_t bytes) noexcept;
+
+} // namespace vortan::waveform
