@@ -1,5 +1,7 @@
 #include "column_values.h"
 
+#include "frame_reader.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -35,12 +37,13 @@ void copy_rows(const T* from, std::int64_t from_stride, T* to, std::int64_t to_s
 
 } // namespace
 
-bool column_values::start(const header_frame* first_header, int bits, std::size_t remaining) {
+bool column_values::start(int signals, int bits, std::int64_t expected_rows) {
+    clear();
     bits_ = bits;
-    signals_ = header_signal_count(first_header);
+    signals_ = signals;
     if (signals_ <= 0) {
-        // The load fails on the signal count at its end; the values only
-        // pass through one block's room.
+        // A block-format load fails on the signal count at its end; the
+        // values only pass through one block's room.
         staging_values_ = DATA_FRAME_VALUES;
     } else {
         const auto n = static_cast<std::size_t>(signals_);
@@ -50,27 +53,42 @@ bool column_values::start(const header_frame* first_header, int bits, std::size_
     staging_.reset(new (std::nothrow) unsigned char[staging_values_ * item_size()]);
     if (!staging_)
         return false;
+    return signals_ <= 0 || grow(std::max<std::int64_t>(expected_rows, 1));
+}
+
+void* column_values::room() {
+    if (!staging_)
+        return nullptr;
     if (signals_ <= 0)
-        return true;
-    // Room for every value the rest of the source can hold; untouched room
-    // costs no memory. A source of unknown size starts small and grows.
-    const std::size_t expected = remaining > 0 ? remaining / item_size() : tile_values;
-    return grow(static_cast<std::int64_t>(expected / static_cast<std::size_t>(signals_)) + 1);
+        staged_ = 0;
+    else if (staged_ + DATA_FRAME_VALUES > staging_values_ && !flush())
+        return nullptr;
+    return staging_.get() + staged_ * item_size();
 }
 
 void* column_values::data_block(reader_host& host, const header_frame* first_header, int bits,
-                                std::size_t count, std::size_t remaining) {
-    if (!staging_ && !start(first_header, bits, remaining)) {
-        host.fail(read_failure::no_memory_data_buffer);
-        return nullptr;
+                                std::size_t, std::size_t remaining) {
+    if (!staging_) {
+        // Room for every value the rest of the source can hold; untouched
+        // room costs no memory. A source of unknown size starts small and
+        // grows.
+        const int signals = header_signal_count(first_header);
+        const std::size_t item = bits == 64 ? 8 : 4;
+        const std::size_t expected = remaining > 0 ? remaining / item : tile_values;
+        const std::int64_t rows =
+            signals > 0 ? static_cast<std::int64_t>(expected / static_cast<std::size_t>(signals))
+                        : 0;
+        if (!start(signals, bits, rows + 1)) {
+            clear();
+            host.fail(read_failure::no_memory_data_buffer);
+            return nullptr;
+        }
     }
-    if (signals_ <= 0)
-        staged_ = 0;
-    else if (staged_ + count > staging_values_ && !flush()) {
+    // A block holds at most DATA_FRAME_VALUES values, which room() keeps free.
+    void* into = room();
+    if (into == nullptr)
         host.fail(read_failure::no_memory_data_buffer);
-        return nullptr;
-    }
-    return staging_.get() + staged_ * item_size();
+    return into;
 }
 
 bool column_values::flush() {
@@ -130,11 +148,11 @@ void column_values::clear() {
 }
 
 bool column_values::copy_column(int column, std::int64_t rows, double* out) const {
+    if (rows <= 0)
+        return true;
     if (rows > rows_ || column < 0 || column >= signals_)
         return false;
     const auto n = static_cast<std::size_t>(rows);
-    if (n == 0)
-        return true;
     if (bits_ == 64) {
         std::memcpy(out, columns_.as<const double>() + column * stride_, n * sizeof(double));
     } else {

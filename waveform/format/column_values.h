@@ -11,7 +11,7 @@
 #pragma once
 
 #include "bulk_memory.h"
-#include "frame_reader.h"
+#include "value_sink.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,9 +20,21 @@ namespace vortan::waveform {
 
 class column_values final : public value_sink {
   public:
+    // The de-interleaving on its own, for readers that know their row width
+    // up front: `signals` values per row of `bits` width, room made for
+    // `expected_rows` rows (more rows grow it). False when the memory cannot
+    // be had.
+    bool start(int signals, int bits, std::int64_t expected_rows);
+    // Room in the staging tile for at least one more value (whole rows that
+    // are staged are written out first), or nullptr when memory runs out.
+    void* room();
+    std::size_t room_values() const { return staging_values_ - staged_; }
+    void commit(std::size_t count) { staged_ += count; }
+
+    // The block-format load's sink: the row width comes from the header.
     void* data_block(reader_host& host, const header_frame* first_header, int bits,
                      std::size_t count, std::size_t remaining) override;
-    void block_read(std::size_t count) override { staged_ += count; }
+    void block_read(std::size_t count) override { commit(count); }
 
     // Writes out the rows still staged; call once after a successful load.
     // False when the memory for them cannot be had.
@@ -37,7 +49,6 @@ class column_values final : public value_sink {
     bool copy_column(int column, std::int64_t rows, double* out) const;
 
   private:
-    bool start(const header_frame* first_header, int bits, std::size_t remaining);
     bool flush();
     bool grow(std::int64_t rows_needed);
     std::size_t item_size() const { return bits_ == 64 ? 8 : 4; }

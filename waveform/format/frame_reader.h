@@ -17,6 +17,7 @@
 #include "frames.h"
 #include "name_list.h"
 #include "reader_host.h"
+#include "value_sink.h"
 
 #include <cstddef>
 
@@ -43,25 +44,6 @@ int fread_int_values(reader_host& host, byte_source& source, int* values, std::s
 std::size_t fread_char_values(byte_source& source, char* values, std::size_t count);
 std::size_t fread_float_values(byte_source& source, float* values, std::size_t count);
 std::size_t fread_double_values(byte_source& source, double* values, std::size_t count);
-
-// Where the values of the data blocks go while a load walks the file: the
-// frame chain of the frame interface, or a store's own layout.
-class value_sink {
-  public:
-    // A data block of `count` values (at most 2048) of `bits` width begins;
-    // the header text read so far is in the chain from `first_header`, and
-    // `remaining` is what the source still holds in bytes (0 if unknown).
-    // Returns where its values are read to, or nullptr after reporting the
-    // failure to the host.
-    virtual void* data_block(reader_host& host, const header_frame* first_header, int bits,
-                             std::size_t count, std::size_t remaining) = 0;
-    // `count` values of the block arrived there (fewer than asked at the end
-    // of the file).
-    virtual void block_read(std::size_t count) = 0;
-
-  protected:
-    ~value_sink() = default;
-};
 
 // The signal count N of header positions 0-3 (zero or less when unusable).
 int header_signal_count(const header_frame* first_header);
