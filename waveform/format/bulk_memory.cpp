@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 
 namespace vortan::waveform {
@@ -35,7 +36,7 @@ bulk_buffer& bulk_buffer::operator=(bulk_buffer&& other) noexcept {
     return *this;
 }
 
-bool bulk_buffer::allocate(std::size_t bytes) {
+bool bulk_buffer::allocate(std::size_t bytes, bool whole_huge_page) {
     reset();
     if (bytes == 0)
         bytes = 1;
@@ -43,7 +44,7 @@ bool bulk_buffer::allocate(std::size_t bytes) {
         return false;
     // Small buffers stay on ordinary pages; a large one is mapped with a huge
     // page of slack so that it can start on a huge-page boundary.
-    const bool large = bytes >= huge_page;
+    const bool large = whole_huge_page || bytes >= huge_page;
     const std::size_t length = round_up(bytes, large ? huge_page : 4096);
     const std::size_t slack = large ? huge_page : 0;
     void* p =
@@ -70,6 +71,34 @@ void bulk_buffer::reset() noexcept {
     data_ = nullptr;
     size_ = 0;
     mapped_ = 0;
+}
+
+void* bulk_arena::allocate(std::size_t count, std::size_t size) {
+    if (size != 0 && count > SIZE_MAX / 4 / size)
+        return nullptr;
+    const std::size_t bytes = round_up(count * size > 0 ? count * size : 1, 16);
+    if (used_chunks_ == 0 || taken_ + bytes > chunks_[used_chunks_ - 1].size()) {
+        // Chunks double, so a few dozen hold anything an address space can.
+        if (used_chunks_ == static_cast<int>(std::size(chunks_)))
+            return nullptr;
+        std::size_t chunk = huge_page << (used_chunks_ < 10 ? used_chunks_ : 10);
+        if (chunk < bytes)
+            chunk = round_up(bytes, huge_page);
+        if (!chunks_[used_chunks_].allocate(chunk, true))
+            return nullptr;
+        ++used_chunks_;
+        taken_ = 0;
+    }
+    void* p = chunks_[used_chunks_ - 1].as<char>() + taken_;
+    taken_ += bytes;
+    return p;
+}
+
+void bulk_arena::reset() noexcept {
+    for (int i = 0; i < used_chunks_; ++i)
+        chunks_[i].reset();
+    used_chunks_ = 0;
+    taken_ = 0;
 }
 
 void advise_huge_pages(void* block, std::size_t bytes) noexcept {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 
 namespace vortan::waveform {
 
@@ -24,7 +25,10 @@ class bulk_buffer {
 
     // Replaces the buffer by one of at least `bytes` bytes that read as zero
     // until written. False (and empty) when the memory cannot be had.
-    bool allocate(std::size_t bytes);
+    // Buffers of a huge page or more get huge pages; `whole_huge_page` asks
+    // for one for a smaller buffer too (a buffer that is used over and over,
+    // where one fault is cheaper than one per 4 KiB).
+    bool allocate(std::size_t bytes, bool whole_huge_page = false);
     void reset() noexcept;
 
     void* data() const { return data_; }
@@ -35,6 +39,23 @@ class bulk_buffer {
     void* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t mapped_ = 0;
+};
+
+// Many small zero-filled records (name nodes, header frames) carved out of
+// huge pages and released all at once: a load of 2,000 names then costs one
+// fault rather than one per 4 KiB of nodes.
+class bulk_arena {
+  public:
+    // `count` zeroed items of `size` bytes, 16-byte aligned; nullptr when the
+    // memory cannot be had.
+    void* allocate(std::size_t count, std::size_t size);
+    // Releases everything allocated so far.
+    void reset() noexcept;
+
+  private:
+    bulk_buffer chunks_[48];
+    int used_chunks_ = 0;
+    std::size_t taken_ = 0; // bytes taken from the last chunk
 };
 
 // Advises the whole huge pages that lie inside [block, block + bytes) for

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <new>
 
 namespace vortan::waveform {
 
@@ -38,7 +37,7 @@ std::size_t file_source::read(void* into, std::size_t bytes) {
     while (done < bytes) {
         if (taken_ < buffered_) {
             std::size_t n = bytes - done < buffered_ - taken_ ? bytes - done : buffered_ - taken_;
-            std::memcpy(out + done, buffer_.get() + taken_, n);
+            std::memcpy(out + done, buffer_.as<char>() + taken_, n);
             taken_ += n;
             done += n;
             continue;
@@ -48,14 +47,12 @@ std::size_t file_source::read(void* into, std::size_t bytes) {
             done += n;
             break;
         }
-        if (!buffer_) {
-            buffer_.reset(new (std::nothrow) char[read_buffer_size]);
-            if (!buffer_) {
-                done += read_fully(fd_, out + done, bytes - done);
-                break;
-            }
+        // One huge page for the buffer: one fault instead of one per 4 KiB.
+        if (buffer_.data() == nullptr && !buffer_.allocate(read_buffer_size, true)) {
+            done += read_fully(fd_, out + done, bytes - done);
+            break;
         }
-        buffered_ = read_fully(fd_, buffer_.get(), read_buffer_size);
+        buffered_ = read_fully(fd_, buffer_.data(), read_buffer_size);
         taken_ = 0;
         if (buffered_ == 0)
             break;

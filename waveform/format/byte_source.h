@@ -5,7 +5,8 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <memory>
+
+#include "bulk_memory.h"
 
 namespace vortan::waveform {
 
@@ -50,7 +51,7 @@ class file_source final : public byte_source {
     int fd_ = -1;
     std::size_t size_ = 0;     // the file's size when opened (0: not a plain file)
     std::size_t position_ = 0; // bytes handed out so far
-    std::unique_ptr<char[]> buffer_;
+    bulk_buffer buffer_;
     std::size_t buffered_ = 0; // bytes in buffer_
     std::size_t taken_ = 0;    // of which handed out
 };

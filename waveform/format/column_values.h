@@ -14,7 +14,6 @@
 #include "value_sink.h"
 
 #include <cstdint>
-#include <memory>
 
 namespace vortan::waveform {
 
@@ -49,12 +48,12 @@ class column_values final : public value_sink {
     bool copy_column(int column, std::int64_t rows, double* out) const;
 
   private:
-    bool flush();
+    bool flush(bool last = false);
     bool grow(std::int64_t rows_needed);
     std::size_t item_size() const { return bits_ == 64 ? 8 : 4; }
 
     bulk_buffer columns_;
-    std::unique_ptr<unsigned char[]> staging_;
+    bulk_buffer staging_;
     std::size_t staging_values_ = 0;
     std::size_t staged_ = 0;
     std::int64_t stride_ = 0; // rows each column has room for

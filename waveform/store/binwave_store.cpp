@@ -1,5 +1,6 @@
 #include "binwave_store.h"
 
+#include "bulk_memory.h"
 #include "column_values.h"
 #include "frame_reader.h"
 #include "library_build.h"
@@ -15,6 +16,9 @@ namespace {
 // as one column per signal (column_values), so a fetch is a contiguous copy
 // rather than a walk over every value of the file.
 struct names_and_data_file_info {
+    // The name nodes, and the header frames while a load runs, come from the
+    // arena and go with it at once.
+    bulk_arena records;
     name_list* names = nullptr;
     column_values values;
     bool loaded = false;
@@ -26,10 +30,21 @@ struct names_and_data_file_info {
 
 names_and_data_file_info store;
 
+// The library build of the reader, with its small records from the store's
+// arena: a file of 2,000 signals then costs one page fault for its names
+// rather than one per 4 KiB of nodes.
+class store_host final : public library_host {
+  public:
+    store_host(const char* path, char* error_text) : library_host(path, error_text) {}
+    void* allocate(std::size_t count, std::size_t size) override {
+        return store.records.allocate(count, size);
+    }
+    void release(void*) noexcept override {}
+};
+
 void empty_store() {
-    library_host heap;
-    free_name_list(heap, store.names);
     store.names = nullptr;
+    store.records.reset();
     store.values.clear();
     store.loaded = false;
     std::memcpy(store.filename, null_text, sizeof null_text);
@@ -79,7 +94,7 @@ int load_into_store(sig_file_info* record, byte_source* source, char* error_msg)
         return 1;
     }
 
-    library_host silent;
+    store_host silent(nullptr, nullptr);
     header_frame* header = init_header_frame(silent);
     store.names = init_name_list(silent);
     const char* missing = header == nullptr        ? "header frame"
@@ -95,7 +110,7 @@ int load_into_store(sig_file_info* record, byte_source* source, char* error_msg)
         return 1;
     }
 
-    library_host reader(path, error_msg);
+    store_host reader(path, error_msg);
     int num_sigs = 0;
     int num_samples = 0;
     int result =
