@@ -51,51 +51,54 @@ void transpose_plain(const T* rows, std::size_t count, std::size_t n, T* out, st
 // of the line first, which plain stores into fresh memory do. Each step
 // turns a line's worth of rows of a few columns into one full line per
 // column; `out` and the row count are line-aligned (see flush).
-void transpose_lines(const float* rows, std::size_t count, std::size_t n, float* out,
-                     std::size_t s) {
-    for (std::size_t r = 0; r < count; r += 16) {
-        const float* in = rows + r * n;
-        float* to = out + r;
+template <class T, std::size_t group, class Kernel>
+void transpose_lines_by(const T* rows, std::size_t count, std::size_t n, T* out, std::size_t s,
+                        Kernel line_of_group) {
+    constexpr std::size_t line_rows = 64 / sizeof(T);
+    for (std::size_t r = 0; r < count; r += line_rows) {
+        const T* in = rows + r * n;
+        T* to = out + r;
         std::size_t j = 0;
-        for (; j + 4 <= n; j += 4) {
-            for (std::size_t b = 0; b < 16; b += 4) {
-                __m128 r0 = _mm_loadu_ps(in + (b + 0) * n + j);
-                __m128 r1 = _mm_loadu_ps(in + (b + 1) * n + j);
-                __m128 r2 = _mm_loadu_ps(in + (b + 2) * n + j);
-                __m128 r3 = _mm_loadu_ps(in + (b + 3) * n + j);
-                _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-                _mm_stream_ps(to + (j + 0) * s + b, r0);
-                _mm_stream_ps(to + (j + 1) * s + b, r1);
-                _mm_stream_ps(to + (j + 2) * s + b, r2);
-                _mm_stream_ps(to + (j + 3) * s + b, r3);
-            }
-        }
+        for (; j + group <= n; j += group)
+            line_of_group(in + j, n, to + j * s, s);
         for (; j < n; ++j)
-            for (std::size_t b = 0; b < 16; ++b)
+            for (std::size_t b = 0; b < line_rows; ++b)
                 to[j * s + b] = in[b * n + j];
     }
     _mm_sfence();
 }
 
+// 16 rows of 4 columns of floats: four 4 x 4 transpositions.
+void transpose_lines(const float* rows, std::size_t count, std::size_t n, float* out,
+                     std::size_t s) {
+    transpose_lines_by<float, 4>(rows, count, n, out, s,
+                                 [](const float* in, std::size_t n, float* to, std::size_t s) {
+                                     for (std::size_t b = 0; b < 16; b += 4) {
+                                         __m128 r0 = _mm_loadu_ps(in + (b + 0) * n);
+                                         __m128 r1 = _mm_loadu_ps(in + (b + 1) * n);
+                                         __m128 r2 = _mm_loadu_ps(in + (b + 2) * n);
+                                         __m128 r3 = _mm_loadu_ps(in + (b + 3) * n);
+                                         _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                                         _mm_stream_ps(to + b, r0);
+                                         _mm_stream_ps(to + s + b, r1);
+                                         _mm_stream_ps(to + 2 * s + b, r2);
+                                         _mm_stream_ps(to + 3 * s + b, r3);
+                                     }
+                                 });
+}
+
+// 8 rows of 2 columns of doubles: four 2 x 2 transpositions.
 void transpose_lines(const double* rows, std::size_t count, std::size_t n, double* out,
                      std::size_t s) {
-    for (std::size_t r = 0; r < count; r += 8) {
-        const double* in = rows + r * n;
-        double* to = out + r;
-        std::size_t j = 0;
-        for (; j + 2 <= n; j += 2) {
-            for (std::size_t b = 0; b < 8; b += 2) {
-                const __m128d a = _mm_loadu_pd(in + b * n + j);
-                const __m128d c = _mm_loadu_pd(in + (b + 1) * n + j);
-                _mm_stream_pd(to + j * s + b, _mm_unpacklo_pd(a, c));
-                _mm_stream_pd(to + (j + 1) * s + b, _mm_unpackhi_pd(a, c));
-            }
-        }
-        for (; j < n; ++j)
-            for (std::size_t b = 0; b < 8; ++b)
-                to[j * s + b] = in[b * n + j];
-    }
-    _mm_sfence();
+    transpose_lines_by<double, 2>(rows, count, n, out, s,
+                                  [](const double* in, std::size_t n, double* to, std::size_t s) {
+                                      for (std::size_t b = 0; b < 8; b += 2) {
+                                          const __m128d a = _mm_loadu_pd(in + b * n);
+                                          const __m128d c = _mm_loadu_pd(in + (b + 1) * n);
+                                          _mm_stream_pd(to + b, _mm_unpacklo_pd(a, c));
+                                          _mm_stream_pd(to + s + b, _mm_unpackhi_pd(a, c));
+                                      }
+                                  });
 }
 #else
 template <class T>
