@@ -24,7 +24,11 @@ class binwave_store : public ::testing::Test {
     void SetUp() override {
         initialize();
         reset_cur_sig_count();
-        dir_ = std::filesystem::path(::testing::TempDir()) / "binwave_store_test";
+        // A folder per test: ctest runs the tests side by side, and one
+        // test's clean-up must not take another's files.
+        dir_ = std::filesystem::path(::testing::TempDir()) /
+               (std::string("binwave_store_test_") +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override {
