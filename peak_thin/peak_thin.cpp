@@ -11,6 +11,10 @@
 
 #include <cstddef>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr std::size_t kMinRowsToThin = 8000;
@@ -50,7 +54,25 @@ void return_not_thinned(mxArray* plhs[]) {
 bool first_x_repeats(const column_matrix& x) {
     const double* x0 = x.column(0);
     const double first = x0[0];
-    for (std::size_t r = 1; r < x.rows; ++r) {
+    std::size_t r = 1;
+#if defined(__SSE2__)
+    // The same test on a run of values at a time, with no branch inside the
+    // run: the column is read at the machine's bandwidth and the answer is
+    // looked at once per run.
+    constexpr std::size_t run = 32;
+    const __m128d f = _mm_set1_pd(first);
+    for (; r + run <= x.rows; r += run) {
+        __m128d hit = _mm_setzero_pd();
+        for (std::size_t i = 0; i < run; i += 2) {
+            const __m128d v = _mm_loadu_pd(x0 + r + i);
+            hit = _mm_or_pd(hit, _mm_and_pd(_mm_cmpnlt_pd(v, f), _mm_cmpngt_pd(v, f)));
+        }
+        if (_mm_movemask_pd(hit) != 0) {
+            return true;
+        }
+    }
+#endif
+    for (; r < x.rows; ++r) {
         if (!(x0[r] < first || x0[r] > first)) {
             return true;
         }
@@ -85,6 +107,54 @@ void interval_min_max_in_order(const double* col, std::size_t begin, std::size_t
 // compiler can keep in vector registers. The lanes cannot tell which of two
 // equal values came first and see no NaN, so an interval that holds a NaN or
 // ends with a zero extreme (where +0 and -0 differ) is scanned again in order.
+#if defined(__SSE2__)
+// Eight lanes in four vector registers each for the minimum, the maximum and
+// the unordered test. minpd(v, lo) is exactly "v < lo ? v : lo" and maxpd(v,
+// hi) "v > hi ? v : hi", so the lanes follow the rule for every number; a
+// NaN slips past them and is caught by the unordered test instead.
+void interval_min_max(const double* col, std::size_t begin, std::size_t end, double& lo,
+                      double& hi) {
+    const __m128d start = _mm_set1_pd(col[begin]);
+    __m128d lo0 = start, lo1 = start, lo2 = start, lo3 = start;
+    __m128d hi0 = start, hi1 = start, hi2 = start, hi3 = start;
+    __m128d nan0 = _mm_cmpunord_pd(start, start), nan1 = nan0;
+    std::size_t l = begin;
+    for (; l + 8 <= end; l += 8) {
+        const __m128d v0 = _mm_loadu_pd(col + l);
+        const __m128d v1 = _mm_loadu_pd(col + l + 2);
+        const __m128d v2 = _mm_loadu_pd(col + l + 4);
+        const __m128d v3 = _mm_loadu_pd(col + l + 6);
+        lo0 = _mm_min_pd(v0, lo0);
+        lo1 = _mm_min_pd(v1, lo1);
+        lo2 = _mm_min_pd(v2, lo2);
+        lo3 = _mm_min_pd(v3, lo3);
+        hi0 = _mm_max_pd(v0, hi0);
+        hi1 = _mm_max_pd(v1, hi1);
+        hi2 = _mm_max_pd(v2, hi2);
+        hi3 = _mm_max_pd(v3, hi3);
+        // Unordered when either lane pair holds a NaN: one test for two.
+        nan0 = _mm_or_pd(nan0, _mm_cmpunord_pd(v0, v1));
+        nan1 = _mm_or_pd(nan1, _mm_cmpunord_pd(v2, v3));
+    }
+    const __m128d lo_v = _mm_min_pd(_mm_min_pd(lo0, lo1), _mm_min_pd(lo2, lo3));
+    const __m128d hi_v = _mm_max_pd(_mm_max_pd(hi0, hi1), _mm_max_pd(hi2, hi3));
+    bool nan_seen = _mm_movemask_pd(_mm_or_pd(nan0, nan1)) != 0;
+    double lanes[2];
+    _mm_storeu_pd(lanes, lo_v);
+    lo = lanes[0] < lanes[1] ? lanes[0] : lanes[1];
+    _mm_storeu_pd(lanes, hi_v);
+    hi = lanes[0] > lanes[1] ? lanes[0] : lanes[1];
+    for (; l < end; ++l) {
+        const double v = col[l];
+        lo = v < lo ? v : lo;
+        hi = v > hi ? v : hi;
+        nan_seen = nan_seen || v != v;
+    }
+    if (nan_seen || lo == 0.0 || hi == 0.0) {
+        interval_min_max_in_order(col, begin, end, lo, hi);
+    }
+}
+#else
 void interval_min_max(const double* col, std::size_t begin, std::size_t end, double& lo,
                       double& hi) {
     constexpr std::size_t kLanes = 8;
@@ -125,6 +195,7 @@ void interval_min_max(const double* col, std::size_t begin, std::size_t end, dou
         interval_min_max_in_order(col, begin, end, lo, hi);
     }
 }
+#endif
 
 void thin(const column_matrix& x, const column_matrix& y, double* x_new, double* y_new) {
     const std::size_t m = x.rows;

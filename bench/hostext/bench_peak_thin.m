@@ -1,6 +1,8 @@
-% peak_thin on 10,000,000 rows with one x and three y columns, against the
-% same thinning written as vectorised Octave (reshape, then min and max down
-% each interval) in the same run.  Target: peak_thin at least 3x faster.
+% peak_thin on 10,000,000 rows with one x and three y columns, beside its
+% floor, one max-reduction over the same bytes (max_reduce, the least work
+% that reads them all), and its peer, the same thinning written as
+% vectorised Octave (reshape, then min and max down each interval), all in
+% the same run.  Target: peak_thin at 70 % or more of the floor's bandwidth.
 1;
 
 function [x_new, y_new] = octave_thin_checked (x, y)
@@ -40,12 +42,17 @@ if (! (isequal (a, ra) && isequal (b, rb)))
 end
 
 runs = 5;
-t_mex = best_time (@() peak_thin_both (x, y), runs);
-t_oct = best_time (@() octave_thin (x, y), runs);
-t_job = best_time (@() octave_thin_checked (x, y), runs);
-printf ("peak_thin, %d rows, 1 x + 3 y columns (best of %d)\n", m, runs);
-printf ("  peak_thin (MEX):            %8.1f ms\n", 1e3 * t_mex);
-printf ("  vectorised Octave min/max:  %8.1f ms\n", 1e3 * t_oct);
-printf ("  same with the repeat test:  %8.1f ms\n", 1e3 * t_job);
-printf ("  speed-up over min/max: %.2fx (target: at least 3x); over the whole job: %.2fx\n", ...
-        t_oct / t_mex, t_job / t_mex);
+floor = best_figures (@() max_reduce (x, y), runs);
+mex = best_figures (@() peak_thin_both (x, y), runs);
+oct = best_figures (@() octave_thin (x, y), runs);
+job = best_figures (@() octave_thin_checked (x, y), runs);
+bytes = 8 * (numel (x) + numel (y));
+printf ("peak_thin, %d rows, 1 x + 3 y columns, %.0f MB (best of %d)\n", m, bytes / 1e6, runs);
+print_figures ("max-reduction (floor)", floor, floor);
+print_figures ("peak_thin (MEX)", mex, floor);
+print_figures ("vectorised Octave min/max", oct, floor);
+print_figures ("same with the repeat test", job, floor);
+printf ("  bandwidth: floor %.1f GB/s, peak_thin %.1f GB/s = %.0f %% of the floor's (target 70 %%)\n", ...
+        bytes / floor.wall / 1e9, bytes / mex.wall / 1e9, 100 * floor.wall / mex.wall);
+printf ("  speed-up over the Octave min/max: %.2fx; over the whole job: %.2fx\n", ...
+        oct.wall / mex.wall, job.wall / mex.wall);

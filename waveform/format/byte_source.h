@@ -5,7 +5,8 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <memory>
+
+#include "bulk_memory.h"
 
 namespace vortan::waveform {
 
@@ -16,33 +17,43 @@ class byte_source {
     virtual std::size_t read(void* into, std::size_t bytes) = 0;
     // Goes back to the first byte; false when that is not possible.
     virtual bool rewind() = 0;
+    // Bytes still to come, as far as is known now (0 when unknown): lets a
+    // reader size its bulk buffers once instead of growing them.
+    virtual std::size_t remaining() const { return 0; }
 
   protected:
     ~byte_source() = default;
 };
 
-// A FILE* read as raw bytes. Owns the file when it opened it, and closes it
-// on every path out of the load.
+// A file read as raw bytes: either opened here by path (and closed on every
+// path out of the load) or a FILE* that a C caller opened and keeps.
+//
+// A file opened here is read with read() through a buffer of our own, so
+// small reads (block words, headers) cost no system call each, while a read
+// as large as the buffer goes straight into the caller's memory.
 class file_source final : public byte_source {
   public:
     // Opens `path` for binary reading; is_open() tells whether that worked.
     explicit file_source(const char* path);
     // Reads from a file the caller opened and keeps.
-    explicit file_source(std::FILE* borrowed) : file_(borrowed), owned_(false) {}
+    explicit file_source(std::FILE* borrowed) : file_(borrowed) {}
     ~file_source();
     file_source(const file_source&) = delete;
     file_source& operator=(const file_source&) = delete;
 
-    bool is_open() const { return file_ != nullptr; }
+    bool is_open() const { return file_ != nullptr || fd_ >= 0; }
     std::size_t read(void* into, std::size_t bytes) override;
     bool rewind() override;
+    std::size_t remaining() const override;
 
   private:
     std::FILE* file_ = nullptr;
-    bool owned_ = true;
-    // A large stdio buffer: a block is then one copy out of it rather than a
-    // few system calls.
-    std::unique_ptr<char[]> buffer_;
+    int fd_ = -1;
+    std::size_t size_ = 0;     // the file's size when opened (0: not a plain file)
+    std::size_t position_ = 0; // bytes handed out so far
+    bulk_buffer buffer_;
+    std::size_t buffered_ = 0; // bytes in buffer_
+    std::size_t taken_ = 0;    // of which handed out
 };
 
 class memory_source final : public byte_source {
@@ -54,6 +65,7 @@ class memory_source final : public byte_source {
         position_ = 0;
         return true;
     }
+    std::size_t remaining() const override { return size_ - position_; }
 
   private:
     const unsigned char* data_;

@@ -84,6 +84,20 @@ class header_cursor {
     int position_;
 };
 
+// The chain's next frame: the caller's first one, then new ones linked after
+// the tail. nullptr (reported by `init`) when memory runs out.
+template <class Frame, class Init> Frame* next_frame(Frame* first, Frame*& tail, Init init) {
+    Frame* frame = first;
+    if (tail != nullptr) {
+        frame = init();
+        if (frame == nullptr)
+            return nullptr;
+        tail->next = frame;
+    }
+    tail = frame;
+    return frame;
+}
+
 // Hosts are not asked to free nothing (not every host's free accepts it).
 void release_values(reader_host& host, data_frame* frame) {
     if (frame->fvals != nullptr)
@@ -224,8 +238,8 @@ bool find_layout(reader_host& host, byte_source& source) {
 
 } // namespace
 
-int load_frames(reader_host& host, byte_source& source, header_frame* first_header,
-                data_frame* first_data, int* num_sigs, int* num_samples) {
+int load_blocks(reader_host& host, byte_source& source, header_frame* first_header,
+                value_sink& sink, int* num_sigs, int* num_samples) {
     const int failed = host.failure_result();
     int word[4];
     int got = 0;
@@ -248,7 +262,6 @@ int load_frames(reader_host& host, byte_source& source, header_frame* first_head
     bool after_short_block = false;
     int short_header_blocks = 0;
     header_frame* header_tail = nullptr;
-    data_frame* data_tail = nullptr;
 
     for (;;) {
         got = fread_int_values(host, source, word, 16);
@@ -275,14 +288,10 @@ int load_frames(reader_host& host, byte_source& source, header_frame* first_head
             int left = length;
             bool short_read = false;
             do {
-                header_frame* frame = first_header;
-                if (header_tail != nullptr) {
-                    frame = init_header_frame(host);
-                    if (frame == nullptr)
-                        return failed;
-                    header_tail->next = frame;
-                }
-                header_tail = frame;
+                header_frame* frame =
+                    next_frame(first_header, header_tail, [&] { return init_header_frame(host); });
+                if (frame == nullptr)
+                    return failed;
                 int want = left < HEADER_FRAME_TEXT_SIZE ? left : HEADER_FRAME_TEXT_SIZE;
                 std::size_t read =
                     fread_char_values(source, frame->text, static_cast<std::size_t>(want));
@@ -321,21 +330,14 @@ int load_frames(reader_host& host, byte_source& source, header_frame* first_head
             }
             data_found = true;
             ++data_blocks;
-            data_frame* frame = first_data;
-            if (data_tail != nullptr) {
-                frame = init_data_frame(host);
-                if (frame == nullptr)
-                    return failed;
-                data_tail->next = frame;
-            }
-            data_tail = frame;
-            frame->bits = bits;
-            if (create_data_frame_buf(host, frame) == 0)
-                return failed;
             const std::size_t want = static_cast<std::size_t>(length / item_size);
-            std::size_t read = bits == 64 ? fread_double_values(source, frame->dvals, want)
-                                          : fread_float_values(source, frame->fvals, want);
-            frame->count = static_cast<int>(read);
+            void* into = sink.data_block(host, first_header, bits, want, source.remaining());
+            if (into == nullptr)
+                return failed;
+            std::size_t read = bits == 64
+                                   ? fread_double_values(source, static_cast<double*>(into), want)
+                                   : fread_float_values(source, static_cast<float*>(into), want);
+            sink.block_read(read);
             last_count = static_cast<std::int64_t>(read);
             after_short_block = read < DATA_FRAME_VALUES;
             if (read < want)
@@ -360,7 +362,7 @@ int load_frames(reader_host& host, byte_source& source, header_frame* first_head
         host.fail(read_failure::unsuccessful);
         return failed;
     }
-    const int signals = parse_signal_count(first_header->text);
+    const int signals = header_signal_count(first_header);
     if (signals <= 0) {
         host.fail(read_failure::bad_signal_count);
         return failed;
@@ -379,17 +381,58 @@ int load_frames(reader_host& host, byte_source& source, header_frame* first_head
     return 0;
 }
 
-int load_data_from_file(reader_host& host, const char* path, header_frame* first_header,
-                        data_frame* first_data, int* num_sigs, int* num_samples) {
+namespace {
+
+// The chain of one frame per data block that the frame interface hands out.
+class frame_sink final : public value_sink {
+  public:
+    explicit frame_sink(data_frame* first) : first_(first) {}
+    void* data_block(reader_host& host, const header_frame*, int bits, std::size_t,
+                     std::size_t) override {
+        data_frame* frame = next_frame(first_, tail_, [&] { return init_data_frame(host); });
+        if (frame == nullptr)
+            return nullptr;
+        frame->bits = bits;
+        if (create_data_frame_buf(host, frame) == 0)
+            return nullptr;
+        return bits == 64 ? static_cast<void*>(frame->dvals) : static_cast<void*>(frame->fvals);
+    }
+    void block_read(std::size_t count) override { tail_->count = static_cast<int>(count); }
+
+  private:
+    data_frame* first_;
+    data_frame* tail_ = nullptr;
+};
+
+} // namespace
+
+int load_frames(reader_host& host, byte_source& source, header_frame* first_header,
+                data_frame* first_data, int* num_sigs, int* num_samples) {
+    frame_sink frames(first_data);
+    return load_blocks(host, source, first_header, frames, num_sigs, num_samples);
+}
+
+int header_signal_count(const header_frame* first_header) {
+    return parse_signal_count(first_header->text);
+}
+
+int load_blocks_from_file(reader_host& host, const char* path, header_frame* first_header,
+                          value_sink& sink, int* num_sigs, int* num_samples) {
     int failed = host.failure_result();
     {
         file_source file(path);
         if (file.is_open())
-            return load_frames(host, file, first_header, first_data, num_sigs, num_samples);
+            return load_blocks(host, file, first_header, sink, num_sigs, num_samples);
     }
     // Nothing is open here: the extension's host error may leave at once.
     host.fail(read_failure::cannot_open);
     return failed;
+}
+
+int load_data_from_file(reader_host& host, const char* path, header_frame* first_header,
+                        data_frame* first_data, int* num_sigs, int* num_samples) {
+    frame_sink frames(first_data);
+    return load_blocks_from_file(host, path, first_header, frames, num_sigs, num_samples);
 }
 
 int extract_signal_names(reader_host& host, const header_frame* first_header, int num_sigs,

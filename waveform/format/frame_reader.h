@@ -17,6 +17,7 @@
 #include "frames.h"
 #include "name_list.h"
 #include "reader_host.h"
+#include "value_sink.h"
 
 #include <cstddef>
 
@@ -44,7 +45,18 @@ std::size_t fread_char_values(byte_source& source, char* values, std::size_t cou
 std::size_t fread_float_values(byte_source& source, float* values, std::size_t count);
 std::size_t fread_double_values(byte_source& source, double* values, std::size_t count);
 
-// The load proper, from any byte source. Returns 0 or host.failure_result().
+// The signal count N of header positions 0-3 (zero or less when unusable).
+int header_signal_count(const header_frame* first_header);
+
+// The load proper, from any byte source, handing the values to `sink`.
+// Returns 0 or host.failure_result().
+int load_blocks(reader_host& host, byte_source& source, header_frame* first_header,
+                value_sink& sink, int* num_sigs, int* num_samples);
+// Opens `path` as raw bytes and loads it into `sink`.
+int load_blocks_from_file(reader_host& host, const char* path, header_frame* first_header,
+                          value_sink& sink, int* num_sigs, int* num_samples);
+
+// The load into the frame chain. Returns 0 or host.failure_result().
 int load_frames(reader_host& host, byte_source& source, header_frame* first_header,
                 data_frame* first_data, int* num_sigs, int* num_samples);
 // Opens `path` as raw bytes and loads it; the file is closed on every exit.

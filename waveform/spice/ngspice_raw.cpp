@@ -1,5 +1,7 @@
 #include "ngspice_raw.hpp"
 
+#include "bulk_memory.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -366,14 +368,21 @@ status read_values(byte_source& src, const plot_layout& layout, int analysis_typ
     // and copied into the sink's room; in AC each point's second value is
     // left out on the way.
     constexpr std::size_t stage_values = 1 << 16;
-    std::vector<double> stage(
-        static_cast<std::size_t>(std::min<std::uint64_t>(stage_values, total_file)));
+    // The stage is read into over and over: nothing zeroed that the reads
+    // overwrite, and for a large file one huge page, not 128 small ones to
+    // fault in.
+    vortan::waveform::bulk_buffer staging;
+    if (!staging.allocate(
+            static_cast<std::size_t>(std::min<std::uint64_t>(stage_values, total_file)) *
+                sizeof(double),
+            total_file >= vortan::waveform::bulk_load_bytes / sizeof(double)))
+        return {failure::no_memory_values};
+    double* const stage = staging.as<double>();
     std::uint64_t file_index = 0;
     while (file_index < total_file) {
         const std::size_t want = static_cast<std::size_t>(
             std::min<std::uint64_t>(stage_values, total_file - file_index));
-        const std::size_t got =
-            src.read_bytes(stage.data(), want * sizeof(double)) / sizeof(double);
+        const std::size_t got = src.read_bytes(stage, want * sizeof(double)) / sizeof(double);
         std::size_t k = 0;
         while (k < got) {
             const std::uint64_t p = (file_index + k) % file_per_point;
@@ -394,7 +403,7 @@ status read_values(byte_source& src, const plot_layout& layout, int analysis_typ
                 if (room.empty())
                     return {failure::no_memory_values};
                 const std::size_t part = std::min(room.size(), run - put);
-                std::memcpy(room.data(), stage.data() + k + put, part * sizeof(double));
+                std::memcpy(room.data(), stage + k + put, part * sizeof(double));
                 sink.commit(part);
                 put += part;
             }

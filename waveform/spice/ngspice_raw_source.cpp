@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace ngspice_raw {
@@ -39,6 +40,14 @@ void file_source::skip(std::uint64_t n) {
 bool file_source::rewind() {
     std::clearerr(file_);
     return fseeko(file_, 0, SEEK_SET) == 0;
+}
+
+std::uint64_t file_source::remaining() const {
+    struct stat st {};
+    if (::fstat(fileno(file_), &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    const off_t at = ftello(file_);
+    return at >= 0 && st.st_size > at ? static_cast<std::uint64_t>(st.st_size - at) : 0;
 }
 
 bool memory_source::read_line(char* buf, int size) {

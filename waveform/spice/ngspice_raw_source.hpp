@@ -27,6 +27,11 @@ class byte_source {
 
     // Goes back to the first byte; false when the source cannot.
     virtual bool rewind() = 0;
+
+    // Bytes still to come as far as is known now (0 when unknown): lets a
+    // reader size its bulk buffers from the file rather than from what the
+    // header claims.
+    virtual std::uint64_t remaining() const { return 0; }
 };
 
 // An open file, not owned: whoever opened it closes it.
@@ -37,6 +42,7 @@ class file_source final : public byte_source {
     std::size_t read_bytes(void* dst, std::size_t n) override;
     void skip(std::uint64_t n) override;
     bool rewind() override;
+    std::uint64_t remaining() const override;
 
   private:
     std::FILE* file_;
@@ -51,6 +57,7 @@ class memory_source final : public byte_source {
     std::size_t read_bytes(void* dst, std::size_t n) override;
     void skip(std::uint64_t n) override;
     bool rewind() override;
+    std::uint64_t remaining() const override { return size_ - pos_; }
 
   private:
     const unsigned char* data_;

@@ -1,109 +1,55 @@
 #include "binwave_store.h"
 
+#include "bulk_memory.h"
+#include "column_values.h"
 #include "frame_reader.h"
 #include "library_build.h"
 #include "library_conventions.h"
 
-#include <cstdint>
 #include <cstring>
-#include <new>
-#include <vector>
 
 namespace vortan::waveform {
 
 namespace {
 
-// names_and_data_file_info: one loaded file per process.
+// names_and_data_file_info: one loaded file per process. The values are kept
+// as one column per signal (column_values), so a fetch is a contiguous copy
+// rather than a walk over every value of the file.
 struct names_and_data_file_info {
+    // The name nodes, and the header frames while a load runs, come from the
+    // arena and go with it at once.
+    bulk_arena records;
     name_list* names = nullptr;
-    data_frame* frames = nullptr;
+    column_values values;
+    bool loaded = false;
     char filename[path_text_size] = "NULL";
     int num_sigs = 0;
     int num_samples = 0;
     int cur_sig_count = 0;
 };
 
-// Where each frame sits, so that a row's value is reached by its position
-// instead of walking every value before it. Built once per load; when the
-// frames are not all full (a file that breaks the 2048-value rule) or the
-// table cannot be had, fetching walks the chain instead, with the same result.
-struct frame_table {
-    std::vector<const data_frame*> frames;
-    std::int64_t total_values = 0;
-    bool uniform = false;
+names_and_data_file_info store;
+
+// The library build of the reader, with its small records from the store's
+// arena: a file of 2,000 signals then costs one page fault for its names
+// rather than one per 4 KiB of nodes.
+class store_host final : public library_host {
+  public:
+    store_host(const char* path, char* error_text) : library_host(path, error_text) {}
+    void* allocate(std::size_t count, std::size_t size) override {
+        return store.records.allocate(count, size);
+    }
+    void release(void*) noexcept override {}
 };
 
-names_and_data_file_info store;
-frame_table table;
-
 void empty_store() {
-    library_host heap;
-    free_name_list(heap, store.names);
-    free_data_frames(heap, store.frames);
     store.names = nullptr;
-    store.frames = nullptr;
+    store.records.reset();
+    store.values.clear();
+    store.loaded = false;
     std::memcpy(store.filename, null_text, sizeof null_text);
     store.num_sigs = 0;
     store.num_samples = 0;
-    table.frames.clear();
-    table.frames.shrink_to_fit();
-    table.total_values = 0;
-    table.uniform = false;
-}
-
-void build_table() {
-    table.total_values = 0;
-    table.uniform = true;
-    for (const data_frame* f = store.frames; f != nullptr; f = f->next) {
-        table.total_values += f->count;
-        if (f->next != nullptr && f->count != DATA_FRAME_VALUES)
-            table.uniform = false;
-    }
-    try {
-        table.frames.clear();
-        if (table.uniform)
-            for (const data_frame* f = store.frames; f != nullptr; f = f->next)
-                table.frames.push_back(f);
-    } catch (const std::bad_alloc&) {
-        table.frames.clear();
-        table.uniform = false;
-    }
-}
-
-inline double value_at(const data_frame* frame, std::int64_t offset) {
-    return frame->bits == 64 ? frame->dvals[offset] : static_cast<double>(frame->fvals[offset]);
-}
-
-// Copies column `column` of every row into `out`. False when the values end
-// before the last row does; the rows that exist have been copied by then.
-bool copy_column(int column, double* out) {
-    const std::int64_t width = store.num_sigs;
-    const std::int64_t rows = store.num_samples;
-    const std::int64_t total = table.total_values;
-    if (table.uniform && !table.frames.empty()) {
-        for (std::int64_t row = 0; row < rows; ++row) {
-            const std::int64_t p = row * width + column;
-            if (p >= total)
-                return false;
-            out[row] = value_at(table.frames[static_cast<std::size_t>(p / DATA_FRAME_VALUES)],
-                                p % DATA_FRAME_VALUES);
-        }
-    } else {
-        const data_frame* frame = store.frames;
-        std::int64_t start = 0;
-        for (std::int64_t row = 0; row < rows; ++row) {
-            const std::int64_t p = row * width + column;
-            while (frame != nullptr && p >= start + frame->count) {
-                start += frame->count;
-                frame = frame->next;
-            }
-            if (frame == nullptr)
-                return false;
-            out[row] = value_at(frame, p - start);
-        }
-    }
-    // The walk runs through every column of the last row too.
-    return rows * width <= total;
 }
 
 const char* or_empty(const char* text) {
@@ -113,7 +59,7 @@ const char* or_empty(const char* text) {
 // Checks shared by lssig and evalsig, in their order; `signal` selects the
 // message form (nullptr for lssig).
 bool record_is_current(const sig_file_info* record, const char* signal, char* error_msg) {
-    if (store.names == nullptr || store.frames == nullptr) {
+    if (store.names == nullptr || !store.loaded) {
         write_need_pullwave(error_msg, signal);
         return false;
     }
@@ -148,12 +94,10 @@ int load_into_store(sig_file_info* record, byte_source* source, char* error_msg)
         return 1;
     }
 
-    library_host silent;
-    store.frames = init_data_frame(silent);
+    store_host silent(nullptr, nullptr);
     header_frame* header = init_header_frame(silent);
     store.names = init_name_list(silent);
-    const char* missing = store.frames == nullptr  ? "data frame"
-                          : header == nullptr      ? "header frame"
+    const char* missing = header == nullptr        ? "header frame"
                           : store.names == nullptr ? "signal list"
                                                    : nullptr;
     if (missing != nullptr) {
@@ -166,13 +110,17 @@ int load_into_store(sig_file_info* record, byte_source* source, char* error_msg)
         return 1;
     }
 
-    library_host reader(path, error_msg);
+    store_host reader(path, error_msg);
     int num_sigs = 0;
     int num_samples = 0;
     int result =
         source != nullptr
-            ? load_frames(reader, *source, header, store.frames, &num_sigs, &num_samples)
-            : load_data_from_file(reader, path, header, store.frames, &num_sigs, &num_samples);
+            ? load_blocks(reader, *source, header, store.values, &num_sigs, &num_samples)
+            : load_blocks_from_file(reader, path, header, store.values, &num_sigs, &num_samples);
+    if (result == 0 && !store.values.finish()) {
+        reader.fail(read_failure::no_memory_data_buffer);
+        result = 1;
+    }
     if (result == 0)
         result = extract_signal_names(reader, header, num_sigs, store.names);
     free_header_frames(silent, header);
@@ -181,11 +129,11 @@ int load_into_store(sig_file_info* record, byte_source* source, char* error_msg)
         empty_store();
         return 1;
     }
+    store.loaded = true;
     store.num_sigs = num_sigs;
     store.num_samples = num_samples;
     record->num_sigs = num_sigs;
     record->num_samples = num_samples;
-    build_table();
     return 0;
 }
 
@@ -244,7 +192,7 @@ int evalsig(sig_file_info* file_info, const char* signal_name, double* values, c
                       signal);
         return 1;
     }
-    if (!copy_column(column, values)) {
+    if (!store.values.copy_column(column, store.num_samples, values)) {
         write_frames_too_short(error_msg, signal);
         return 1;
     }

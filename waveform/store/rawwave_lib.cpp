@@ -4,6 +4,7 @@
 #include "rawwave_lib.h"
 #include "rawwave_store.hpp"
 
+#include "column_values.h"
 #include "library_conventions.h"
 #include "name_list.h"
 #include "ngspice_raw.hpp"
@@ -30,7 +31,9 @@ enum class stage { empty, sized, named, loaded };
 
 struct names_and_data_file_info {
     name_list* names = nullptr;
-    data_frame* frames = nullptr;
+    // The kept values as one column per kept value of a point, so that a
+    // fetch is a contiguous copy.
+    column_values values;
     char filename[path_text_size] = "NULL";
     int num_sigs = 0;
     int num_sig_vals = 0;
@@ -41,9 +44,6 @@ struct names_and_data_file_info {
     int cur_sig_count = 0;
 
     stage progress = stage::empty;
-    // The frames in order, so that a fetch goes straight to a point's values
-    // instead of walking every value before them.
-    std::vector<data_frame*> frame_index;
 };
 
 names_and_data_file_info store;
@@ -59,9 +59,8 @@ const char* or_empty(const char* s) {
 
 void empty_store() {
     free_name_list(store.names);
-    free_data_frames(store.frames);
     store.names = nullptr;
-    store.frames = nullptr;
+    store.values.clear();
     write_null(store.filename);
     store.num_sigs = 0;
     store.num_sig_vals = 0;
@@ -70,8 +69,6 @@ void empty_store() {
     store.analysis_type = 0;
     store.operating_point_flag = 0;
     store.progress = stage::empty;
-    store.frame_index.clear();
-    store.frame_index.shrink_to_fit();
 }
 
 ngspice_raw::plot_layout store_layout() {
@@ -218,34 +215,36 @@ struct store_names final : ngspice_raw::variable_sink {
     }
 };
 
-// Values go into the store's frames, a new frame linked when one is full.
-struct store_values final : ngspice_raw::value_sink {
-    data_frame* current = store.frames;
+// Values go into the store's columns, de-interleaved a tile at a time. The
+// columns are sized on the first value: for the points the header promises,
+// but never for more than the rest of the file can hold, so a header that
+// claims too many points costs no memory before its values run out.
+struct store_columns final : ngspice_raw::value_sink {
+    explicit store_columns(std::uint64_t remaining) : remaining(remaining) {}
+    std::uint64_t remaining;
+    bool started = false;
     std::span<double> space() override {
-        if (current->fill >= current->capacity) {
-            data_frame* next = init_data_frame();
-            if (!next)
+        if (!started) {
+            started = true;
+            const auto width = static_cast<std::uint64_t>(store.num_sig_vals);
+            std::int64_t rows = store.num_samples;
+            if (remaining > 0 && width > 0)
+                rows = std::min<std::int64_t>(
+                    rows, static_cast<std::int64_t>(remaining / (sizeof(double) * width)) + 1);
+            if (!store.values.start(store.num_sig_vals, 64, rows))
                 return {};
-            current->next = next;
-            current = next;
         }
-        return {current->vals + current->fill,
-                static_cast<std::size_t>(current->capacity - current->fill)};
+        void* room = store.values.room();
+        if (!room)
+            return {};
+        return {static_cast<double*>(room), store.values.room_values()};
     }
-    void commit(std::size_t count) override { current->fill += static_cast<int>(count); }
+    void commit(std::size_t count) override { store.values.commit(count); }
 };
 
 // Makes sure the store has its first frame and first name node, the ones a
 // load fills first. False after writing the message when memory runs out.
 bool make_first_records(const char* path, char* error) {
-    if (!store.frames && !(store.frames = init_data_frame())) {
-        write_message(
-            error,
-            "Error using pullwave('%s'):\n  -> unable to allocate memory for data frame\n  "
-            "---> Insufficient memory to load in file",
-            or_empty(path));
-        return false;
-    }
     if (!store.names && !(store.names = init_name_list())) {
         write_message(
             error,
@@ -315,25 +314,17 @@ int name_from(ngspice_raw::byte_source& src, const char* path, char* error) {
 int read_from(ngspice_raw::byte_source& src, const char* path, char* error) {
     const bool was_named = store.progress >= stage::named;
     store.progress = stage::empty;
-    store.frame_index.clear();
     if (!make_first_records(path, error))
         return 1;
-    free_data_frames(store.frames->next);
-    store.frames->next = nullptr;
-    store.frames->fill = 0;
-    store_values sink;
-    const ngspice_raw::status st =
+    store.values.clear();
+    store_columns sink(src.remaining());
+    ngspice_raw::status st =
         ngspice_raw::read_values(src, store_layout(), store.analysis_type, sink);
+    // The rows read so far are written out on failure too.
+    if (!store.values.finish() && st.ok())
+        st = {ngspice_raw::failure::no_memory_values};
     if (!st.ok()) {
         report_load_failure(st, path, error);
-        return 1;
-    }
-    try {
-        for (data_frame* f = store.frames; f; f = f->next)
-            store.frame_index.push_back(f);
-    } catch (const std::bad_alloc&) {
-        store.frame_index.clear();
-        report_load_failure({ngspice_raw::failure::no_memory_values}, path, error);
         return 1;
     }
     if (was_named)
@@ -434,25 +425,12 @@ bool buffers_given(const char* signal, const double* a, const double* b, char* e
     return true;
 }
 
-// Copies column `column` of every point into `out`. The frames are full but
-// for the last, so a value's frame and place follow from its position.
+// Copies column `column` of every point into `out`.
 bool copy_column(const char* signal, int column, double* out, char* error) {
-    const std::uint64_t per_point = static_cast<std::uint64_t>(store.num_sig_vals);
-    const std::uint64_t points = static_cast<std::uint64_t>(store.num_samples);
-    const std::uint64_t needed = points * per_point;
-    const std::uint64_t held =
-        store.frame_index.empty()
-            ? 0
-            : (store.frame_index.size() - 1) * std::uint64_t{RAWWAVE_FRAME_VALUES} +
-                  static_cast<std::uint64_t>(store.frame_index.back()->fill);
-    if (held < needed) {
+    if (!store.values.copy_column(column, store.num_samples, out)) {
         write_frames_too_short(error, signal);
         return false;
     }
-    data_frame* const* frames = store.frame_index.data();
-    std::uint64_t at = static_cast<std::uint64_t>(column);
-    for (std::uint64_t p = 0; p < points; ++p, at += per_point)
-        out[p] = frames[at / RAWWAVE_FRAME_VALUES]->vals[at % RAWWAVE_FRAME_VALUES];
     return true;
 }
 

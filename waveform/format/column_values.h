@@ -1,0 +1,65 @@
+// A load's values de-interleaved into one contiguous column per signal.
+//
+// The file holds its values row by row (sample 0 of every signal, then
+// sample 1, ...); a host asks for them signal by signal. Walking the rows for
+// every signal would read the whole file once per signal, so the store turns
+// the rows into columns once, while it loads: each data block is read into a
+// small staging tile, and whole rows of the tile are written out column by
+// column while the tile is still in the cache. The columns live in one bulk
+// buffer sized from the file, in the stored width (32-bit samples stay
+// floats until they are handed out), so a fetch is one contiguous copy.
+#pragma once
+
+#include "bulk_memory.h"
+#include "value_sink.h"
+
+#include <cstdint>
+
+namespace vortan::waveform {
+
+class column_values final : public value_sink {
+  public:
+    // The de-interleaving on its own, for readers that know their row width
+    // up front: `signals` values per row of `bits` width, room made for
+    // `expected_rows` rows (more rows grow it). False when the memory cannot
+    // be had.
+    bool start(int signals, int bits, std::int64_t expected_rows);
+    // Room in the staging tile for at least one more value (whole rows that
+    // are staged are written out first), or nullptr when memory runs out.
+    void* room();
+    std::size_t room_values() const { return staging_values_ - staged_; }
+    void commit(std::size_t count) { staged_ += count; }
+
+    // The block-format load's sink: the row width comes from the header.
+    void* data_block(reader_host& host, const header_frame* first_header, int bits,
+                     std::size_t count, std::size_t remaining) override;
+    void block_read(std::size_t count) override { commit(count); }
+
+    // Writes out the rows still staged; call once after a successful load.
+    // False when the memory for them cannot be had.
+    bool finish();
+    // Empties the store of values and releases its memory.
+    void clear();
+
+    int bits() const { return bits_; }
+    std::int64_t rows() const { return rows_; }
+    // Copies the first `rows` values of column `column` into `out`, widened
+    // to double. False when fewer rows are held.
+    bool copy_column(int column, std::int64_t rows, double* out) const;
+
+  private:
+    bool flush(bool last = false);
+    bool grow(std::int64_t rows_needed);
+    std::size_t item_size() const { return bits_ == 64 ? 8 : 4; }
+
+    bulk_buffer columns_;
+    bulk_buffer staging_;
+    std::size_t staging_values_ = 0;
+    std::size_t staged_ = 0;
+    std::int64_t stride_ = 0; // rows each column has room for
+    std::int64_t rows_ = 0;   // rows written out
+    int signals_ = 0;
+    int bits_ = 0;
+};
+
+} // namespace vortan::waveform
