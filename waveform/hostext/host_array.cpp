@@ -1,5 +1,7 @@
 #include "host_array.h"
 
+#include "bulk_memory.h"
+
 #include <cstring>
 
 namespace vortan::hostext {
@@ -47,6 +49,30 @@ mxArray* create_signal_array(std::size_t rows) {
 
 void set_signal_name(mxArray* signals, std::size_t i, const char* name) {
     mxSetField(signals, static_cast<mwIndex>(i), "name", mxCreateString(name));
+}
+
+mxArray* create_result_column(std::size_t rows) {
+#if defined(HAVE_OCTAVE)
+    // Octave turns an extension's own arrays into arrays of its own when the
+    // call returns: a zero-filled copy, made element by element. An array
+    // that Octave made itself is handed back as it is, so its zeros() is the
+    // cheaper start: one pass less over memory that is not yet paged in.
+    mxArray* size[2] = {mxCreateDoubleScalar(static_cast<double>(rows)), mxCreateDoubleScalar(1.0)};
+    mxArray* column = nullptr;
+    const int failed = mexCallMATLAB(1, &column, 2, size, "zeros");
+    mxDestroyArray(size[0]);
+    mxDestroyArray(size[1]);
+    return failed == 0 ? column : nullptr;
+#else
+    // Other hosts keep the extension's array as it is: it is taken
+    // uninitialised, and its whole huge pages are advised before the first
+    // write pages them in.
+    mxArray* column =
+        mxCreateUninitNumericMatrix(static_cast<mwSize>(rows), 1, mxDOUBLE_CLASS, mxREAL);
+    if (column != nullptr)
+        vortan::waveform::advise_huge_pages(mxGetPr(column), rows * sizeof(double));
+    return column;
+#endif
 }
 
 void set_signal_data(mxArray* signals, std::size_t i, mxArray* data) {

@@ -36,6 +36,10 @@ mxArray* create_signal_array(std::size_t rows);
 // Sets element i's "name" to a new text holding name.
 void set_signal_name(mxArray* signals, std::size_t i, const char* name);
 
+// A rows x 1 double column for a result that the caller fills completely
+// next, in one pass; nullptr when the host has no memory for it.
+mxArray* create_result_column(std::size_t rows);
+
 // Hands data to element i's "data"; the structure owns it from then on.
 void set_signal_data(mxArray* signals, std::size_t i, mxArray* data);
 

@@ -4,6 +4,7 @@
 // num_sigs x 1 structure array with the fields "name" and "data", one element
 // per signal in file order, the independent variable first. The file is read
 // by the same frame reader as binwave_lib, in its extension build.
+#include "column_values.h"
 #include "frame_reader.h"
 #include "host_array.h"
 #include "mex.h"
@@ -26,65 +27,27 @@ const vortan::hostext::path_call_usage kUsage = {
     "Error: missing output variable.  Usage:  x = pullwave_vortan('filename')",
 };
 
-// The three chains of one call. Freed explicitly before the call returns or
-// raises its error: a host error does not unwind in every host, and the host
-// reclaims what mxCalloc gave only at the end of the call.
+// The header and name chains and the values of one call. Freed explicitly
+// before the call returns or raises its error: a host error does not unwind
+// in every host, and the host reclaims what mxCalloc gave only at the end of
+// the call. The values are de-interleaved into columns while the file is
+// read, in the readers' bulk memory, so that each result is then filled in
+// one contiguous pass.
 struct chains {
+    explicit chains(mex_reader_host& reader) : host(reader) {}
     mex_reader_host& host;
     header_frame* headers = nullptr;
-    data_frame* data = nullptr;
     name_list* names = nullptr;
+    column_values values;
 
     void free_all() {
         free_header_frames(host, headers);
-        free_data_frames(host, data);
         free_name_list(host, names);
         headers = nullptr;
-        data = nullptr;
         names = nullptr;
+        values.clear();
     }
 };
-
-// Copies `count` stored values into the signals' columns, in row order: value
-// p of the stream belongs to signal p mod num_sigs, row p / num_sigs. Widening
-// a float to double is exact.
-template <typename T>
-void spread(const T* values, std::size_t count, std::size_t num_sigs, double* const* columns,
-            std::size_t& sig, std::size_t& row) {
-    for (std::size_t p = 0; p < count; ++p) {
-        columns[sig][row] = static_cast<double>(values[p]);
-        if (++sig == num_sigs) {
-            sig = 0;
-            ++row;
-        }
-    }
-}
-
-// De-interleaves the value stream in one pass over the data frames, writing
-// every signal's column at once. False when the frames hold fewer values than
-// the counts promised; the reader refuses the files that would do that (a
-// short data block before the last), so this only guards the copy.
-bool deinterleave(const data_frame* frame, std::size_t num_sigs, std::size_t num_samples,
-                  double* const* columns) {
-    std::size_t left = num_sigs * num_samples;
-    std::size_t sig = 0;
-    std::size_t row = 0;
-    while (left > 0) {
-        if (frame == nullptr) {
-            return false;
-        }
-        std::size_t held = frame->count > 0 ? static_cast<std::size_t>(frame->count) : 0;
-        std::size_t take = held < left ? held : left;
-        if (frame->bits == 64) {
-            spread(frame->dvals, take, num_sigs, columns, sig, row);
-        } else {
-            spread(frame->fvals, take, num_sigs, columns, sig, row);
-        }
-        left -= take;
-        frame = frame->next;
-    }
-    return true;
-}
 
 void fail_call(chains& file, const char* message) {
     file.free_all();
@@ -95,11 +58,17 @@ void fail_call(chains& file, const char* message) {
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     mex_reader_host host(pullwave_vortan_older_reader);
-    chains file{host};
-    file.data = init_data_frame(host);
+    chains file(host);
+    // The first data frame is no longer read into, but is still made first
+    // so that a host out of memory sees the same message as before.
+    data_frame* first_data = init_data_frame(host);
+    if (first_data == nullptr) {
+        return;
+    }
+    free_data_frames(host, first_data);
     file.headers = init_header_frame(host);
     file.names = init_name_list(host);
-    if (file.data == nullptr || file.headers == nullptr || file.names == nullptr) {
+    if (file.headers == nullptr || file.names == nullptr) {
         // The reader has printed which record could not be had.
         file.free_all();
         return;
@@ -112,7 +81,9 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     int num_sigs = 0;
     int num_samples = 0;
     // An unopenable file raises its own host error inside the reader.
-    if (load_data_from_file(host, path, file.headers, file.data, &num_sigs, &num_samples) != 0) {
+    if (load_blocks_from_file(host, path, file.headers, file.values, &num_sigs, &num_samples) !=
+            0 ||
+        !file.values.finish()) {
         fail_call(file, "File not read");
     }
     // Too few type codes leave names missing; a result built from them would
@@ -130,14 +101,10 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     }
 
     auto** handles = static_cast<mxArray**>(mxCalloc(sigs, sizeof(mxArray*)));
-    auto** columns = static_cast<double**>(mxCalloc(sigs, sizeof(double*)));
-    bool have_memory = handles != nullptr && columns != nullptr;
+    bool have_memory = handles != nullptr;
     for (std::size_t j = 0; have_memory && j < sigs; ++j) {
-        handles[j] = mxCreateDoubleMatrix(static_cast<mwSize>(samples), 1, mxREAL);
+        handles[j] = vortan::hostext::create_result_column(samples);
         have_memory = handles[j] != nullptr;
-        if (have_memory) {
-            columns[j] = mxGetPr(handles[j]);
-        }
     }
     if (!have_memory) {
         // The names are already in the result; the caller gets them without
@@ -148,16 +115,17 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         return;
     }
 
-    if (!deinterleave(file.data, sigs, samples, columns)) {
-        // The matrices are not handed back; the host frees them.
-        mexPrintf("error: data frame too short!\n");
-        file.free_all();
-        return;
+    for (std::size_t j = 0; j < sigs; ++j) {
+        if (!file.values.copy_column(static_cast<int>(j), num_samples, mxGetPr(handles[j]))) {
+            // The matrices are not handed back; the host frees them.
+            mexPrintf("error: data frame too short!\n");
+            file.free_all();
+            return;
+        }
     }
     for (std::size_t j = 0; j < sigs; ++j) {
         vortan::hostext::set_signal_data(plhs[0], j, handles[j]);
     }
-    mxFree(columns);
     mxFree(handles);
     file.free_all();
 }

@@ -120,6 +120,48 @@ TEST_F(binwave_store, values_come_out_exact_in_both_widths) {
     }
 }
 
+// A source that cannot tell how much is left, as a pipe cannot: the store
+// then sizes its columns as the values arrive.
+class unsized_source final : public byte_source {
+  public:
+    explicit unsized_source(const bytes& content) : inner_(content.data(), content.size()) {}
+    std::size_t read(void* into, std::size_t n) override { return inner_.read(into, n); }
+    bool rewind() override { return inner_.rewind(); }
+
+  private:
+    memory_source inner_;
+};
+
+TEST_F(binwave_store, many_tiles_of_rows_come_out_whole_from_any_source) {
+    // Seven signals (no multiple of the vector widths) over 20,000 rows: many
+    // staging tiles, rows split across blocks, and three values of a last
+    // row that never completes.
+    for (int bits : {32, 64}) {
+        for (bool sized : {true, false}) {
+            file_model m;
+            m.bits = bits;
+            m.names = {"TIME", "a", "b", "c", "d", "e", "f"};
+            m.values = testing::ramp(20000, 7);
+            m.values.insert(m.values.end(), {1.0, 2.0, 3.0});
+            const bytes content = testing::write_file(m);
+            memory_source known(content.data(), content.size());
+            unsized_source unknown(content);
+            byte_source& source = sized ? static_cast<byte_source&>(known) : unknown;
+            sig_file_info record{"tiles.tr0", 0, 0};
+            ASSERT_EQ(pullwave_from(&record, source, error), 0) << error;
+            ASSERT_EQ(record.num_samples, 20000);
+            std::vector<double> out(20000);
+            for (std::size_t column = 0; column < 7; ++column) {
+                ASSERT_EQ(evalsig(&record, m.names[column].c_str(), out.data(), error), 0) << error;
+                for (std::size_t row = 0; row < out.size(); ++row)
+                    ASSERT_EQ(out[row], m.values[row * 7 + column])
+                        << bits << " bits, sized " << sized << ", column " << column << " row "
+                        << row;
+            }
+        }
+    }
+}
+
 TEST_F(binwave_store, stale_records_are_told_to_load_again) {
     file_model m;
     m.values = testing::ramp(6, 3);

@@ -487,4 +487,35 @@ TEST_F(RawwaveLib, ManyFramesFetchAcrossFrameBoundaries) {
         ASSERT_EQ(b[p], p * 10.0 + 2) << p;
 }
 
+TEST_F(RawwaveLib, ManyTilesOfComplexPointsFetchWhole) {
+    // 20,000 AC points of five variables keep nine values each: many staging
+    // tiles, and a width that no vector group divides.
+    const int points = 20000;
+    std::vector<double> vals;
+    for (int p = 0; p < points; ++p)
+        for (int c = 0; c < 10; ++c)
+            vals.push_back(p * 16.0 + c);
+    const std::string file =
+        plot_header("AC Analysis", "complex", 5, points,
+                    {"\t0\tfrequency\tfrequency\tgrid=3", "\t1\tv(a)\tvoltage",
+                     "\t2\tv(b)\tvoltage", "\t3\tv(c)\tvoltage", "\t4\tv(d)\tvoltage"}) +
+        doubles(vals);
+    sig_file_info info{};
+    info.filename = "memory.raw";
+    ngspice_raw::memory_source src(file.data(), file.size());
+    ASSERT_EQ(rawwave::pull_from_source(&info, error, src), 0) << error;
+    std::vector<double> re(points), im(points);
+    ASSERT_EQ(evalsig(&info, "FREQUENCY", re.data(), error), 0) << error;
+    for (int p = 0; p < points; ++p)
+        ASSERT_EQ(re[p], p * 16.0) << p;
+    const char* names[] = {"a", "b", "c", "d"};
+    for (int k = 1; k <= 4; ++k) {
+        ASSERT_EQ(evalsig_complex(&info, names[k - 1], re.data(), im.data(), error), 0) << error;
+        for (int p = 0; p < points; ++p) {
+            ASSERT_EQ(re[p], p * 16.0 + 2 * k) << names[k - 1] << " " << p;
+            ASSERT_EQ(im[p], p * 16.0 + 2 * k + 1) << names[k - 1] << " " << p;
+        }
+    }
+}
+
 } // namespace
