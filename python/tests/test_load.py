@@ -6,6 +6,7 @@ values must be equal bit for bit: the tolerance is 0 ulps.
 """
 import gc
 import os
+import subprocess
 import threading
 
 import numpy as np
@@ -117,6 +118,35 @@ def test_hspice_fixtures(hspice_dir, name, analysis, points, complex_signals):
     assert w.points == points and len(w) == 5
     assert all(np.iscomplexobj(w[n]) == complex_signals for n in w.names[1:])
     assert np.all(np.diff(w[w.names[0]]) >= 0)
+
+
+@pytest.fixture
+def swept_hspice(tmp_path):
+    writer = os.environ.get("HSPICE_SWEEP_WRITER", "")
+    if not os.path.exists(writer):
+        pytest.skip("the HSPICE test writer is not built")
+    path = tmp_path / "swept.tr0"
+    subprocess.run([writer, str(path)], check=True)
+    return str(path)
+
+
+def test_swept_hspice_is_rows_by_sweeps(swept_hspice):
+    w = vortan_wave.load(swept_hspice)
+    assert w.names == ["TIME", "v(out)", "i(vdd)"] and w.analysis == "transient"
+    assert list(w.sweep_values) == ["sw_temp"]
+    np.testing.assert_array_equal(w.sweep_values["sw_temp"], [25.0, 75.5])
+    for k, n in enumerate(w.names):
+        expected = np.arange(10)[:, None] * 4.0 + np.array([0.0, 1000.0]) + k * 0.25
+        assert w[n].shape == (10, 2)
+        np.testing.assert_array_equal(w[n], expected)
+
+
+def test_swept_hspice_equals_host_extension(swept_hspice, octave):
+    w = vortan_wave.load(swept_hspice)
+    mex = list(mex_signals(octave, "pullwave", swept_hspice).values())
+    for n, m in zip(w.names, mex):
+        np.testing.assert_array_equal(w[n], m)
+    np.testing.assert_array_equal(w.sweep_values["sw_temp"], mex[-1].ravel())
 
 
 def test_hspice_2001_is_refused_with_its_message(hspice_dir):

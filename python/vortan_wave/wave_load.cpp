@@ -56,6 +56,8 @@ enum class file_kind { block, ngspice, hspice };
 
 // The block format opens with a header block whose words are (4 or 8, 112,
 // 4 or 8, length) in either byte order; a raw file with its "Title: " line.
+// HSPICE files may be framed the same way, but only they have sweep
+// parameters (header positions 8-11, after the block's 16 bytes of words).
 // Everything else goes to the HSPICE reader, which knows best why a file
 // is not one of its own.
 file_kind kind_of(const unsigned char* head, std::size_t size) {
@@ -75,23 +77,43 @@ file_kind kind_of(const unsigned char* head, std::size_t size) {
             const std::uint32_t item = word(0, big);
             if ((item == 4 || item == 8) &&
                 word(4, big) == static_cast<std::uint32_t>(waveform::header_block_type))
-                return file_kind::block;
+                return size >= 28 && std::atoi(std::string(head + 24, head + 28).c_str()) > 0
+                           ? file_kind::hspice
+                           : file_kind::block;
         }
     }
     return file_kind::hspice;
 }
 
-// Turns a load's columns into one array buffer: every signal's values one
-// after the other, complex signals as (re, im) pairs from two columns. Huge
-// pages, like every bulk buffer of the readers; the buffer then belongs to
-// the arrays.
+// A load's columns become the arrays' memory: one huge-page buffer that
+// every array of the file shares and the last one to go frees.
 struct column_layout {
     std::vector<std::string> names;
     std::vector<bool> complex;
 };
 
-void columns_to_signals(const column_values& values, std::size_t rows, const column_layout& layout,
+void columns_to_signals(column_values& values, std::size_t rows, const column_layout& layout,
                         wave_file& out) {
+    const bool any_complex =
+        std::find(layout.complex.begin(), layout.complex.end(), true) != layout.complex.end();
+    const auto rows64 = static_cast<std::int64_t>(rows);
+    if (values.bits() == 64 && !any_complex && rows > 0 && values.rows() >= rows64) {
+        // Real doubles: the store's columns are the arrays as they stand.
+        std::int64_t stride = 0;
+        auto buffer = std::make_shared<bulk_buffer>(values.take_columns(stride));
+        for (std::size_t i = 0; i < layout.names.size(); ++i) {
+            wave_signal s;
+            s.name = layout.names[i];
+            s.owner = buffer;
+            s.data = buffer->as<double>() + i * static_cast<std::size_t>(stride);
+            s.rows = rows;
+            s.sweep_stride = rows;
+            out.signals.push_back(std::move(s));
+        }
+        return;
+    }
+    // Floats become doubles, and a complex signal's parts, two columns,
+    // become (re, im) pairs: one pass into a buffer of the arrays' own.
     std::size_t doubles = 0;
     for (bool c : layout.complex)
         doubles += (c ? 2 : 1) * rows;
@@ -101,7 +123,6 @@ void columns_to_signals(const column_values& values, std::size_t rows, const col
     double* at = buffer->as<double>();
     std::vector<double> part;
     int column = 0;
-    const auto rows64 = static_cast<std::int64_t>(rows);
     for (std::size_t i = 0; i < layout.names.size(); ++i) {
         wave_signal s;
         s.name = layout.names[i];
@@ -441,7 +462,7 @@ wave_file load_file(const std::string& path) {
     file_ptr file(std::fopen(path.c_str(), "rb"));
     if (!file)
         throw load_error(cannot_open(path));
-    unsigned char head[8] = {};
+    unsigned char head[28] = {};
     const std::size_t got = std::fread(head, 1, sizeof head, file.get());
     std::rewind(file.get());
     switch (kind_of(head, got)) {
