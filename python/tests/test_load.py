@@ -162,7 +162,7 @@ def test_arrays_are_the_module_buffers(ngspice_runs):
     a = w["out"]
     copy = a.copy()
     assert not a.flags.owndata and a.base is not None
-    assert not a.flags.writeable or a.flags.c_contiguous
+    assert a.flags.c_contiguous and a.dtype == np.float64
     # The array outlives the Waveforms it came from, with its values intact.
     del w
     gc.collect()
