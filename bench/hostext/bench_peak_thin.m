@@ -42,16 +42,17 @@ if (! (isequal (a, ra) && isequal (b, rb)))
 end
 
 runs = 5;
-t_floor = best_time (@() max_reduce (x, y), runs);
-t_mex = best_time (@() peak_thin_both (x, y), runs);
-t_oct = best_time (@() octave_thin (x, y), runs);
-t_job = best_time (@() octave_thin_checked (x, y), runs);
+floor = best_figures (@() max_reduce (x, y), runs);
+mex = best_figures (@() peak_thin_both (x, y), runs);
+oct = best_figures (@() octave_thin (x, y), runs);
+job = best_figures (@() octave_thin_checked (x, y), runs);
 bytes = 8 * (numel (x) + numel (y));
 printf ("peak_thin, %d rows, 1 x + 3 y columns, %.0f MB (best of %d)\n", m, bytes / 1e6, runs);
-printf ("  max-reduction (floor):      %8.1f ms  %5.1f GB/s\n", 1e3 * t_floor, bytes / t_floor / 1e9);
-printf ("  peak_thin (MEX):            %8.1f ms  %5.1f GB/s, %.0f %% of the floor's (target 70 %%)\n", ...
-        1e3 * t_mex, bytes / t_mex / 1e9, 100 * t_floor / t_mex);
-printf ("  vectorised Octave min/max:  %8.1f ms\n", 1e3 * t_oct);
-printf ("  same with the repeat test:  %8.1f ms\n", 1e3 * t_job);
-printf ("  speed-up over min/max: %.2fx (target: at least 3x); over the whole job: %.2fx\n", ...
-        t_oct / t_mex, t_job / t_mex);
+print_figures ("max-reduction (floor)", floor, floor);
+print_figures ("peak_thin (MEX)", mex, floor);
+print_figures ("vectorised Octave min/max", oct, floor);
+print_figures ("same with the repeat test", job, floor);
+printf ("  bandwidth: floor %.1f GB/s, peak_thin %.1f GB/s = %.0f %% of the floor's (target 70 %%)\n", ...
+        bytes / floor.wall / 1e9, bytes / mex.wall / 1e9, 100 * floor.wall / mex.wall);
+printf ("  speed-up over the Octave min/max: %.2fx; over the whole job: %.2fx\n", ...
+        oct.wall / mex.wall, job.wall / mex.wall);

@@ -1,6 +1,8 @@
-% pullwave_vortan on a 9602 file of 256 MiB of values with 4 signals, against
-% Octave's own fread of the same file's values in the same run.  Target:
-% pullwave_vortan within 1.5x of fread.
+% pullwave_vortan on a 9602 file of 256 MiB of values with 4 signals, beside
+% its floor (read_floor: the file read into fresh huge-page memory) and its
+% peer, Octave's own fread of the same file's values, in the same run, with
+% wall time, CPU time and page faults.  Target: pullwave_vortan within 0.25x
+% of fread.
 1;
 
 function write_big_file (path, names, stream)
@@ -62,20 +64,22 @@ unwind_protect
 
   assert (isequal (fread_bytes (path, header_bytes), stream'));
 
-  runs = 3;
-  t_mex = best_time (@() pullwave_vortan_one (path), runs);
-  t_fread = best_time (@() fread_values (path, header_bytes, nblk), runs);
-  t_cols = best_time (@() fread_columns (path, header_bytes, nblk, nsig), runs);
-  t_bytes = best_time (@() fread_bytes (path, header_bytes), runs);
+  runs = 5;
+  floor = best_figures (@() read_floor (path), runs);
+  mex = best_figures (@() pullwave_vortan_one (path), runs);
+  fr = best_figures (@() fread_values (path, header_bytes, nblk), runs);
+  cols = best_figures (@() fread_columns (path, header_bytes, nblk, nsig), runs);
+  by = best_figures (@() fread_bytes (path, header_bytes), runs);
   printf ("pullwave_vortan, 9602 file, %d signals x %d samples, %.0f MiB (best of %d, file cached)\n", ...
           nsig, rows, stat (path).size / 2^20, runs);
-  printf ("  pullwave_vortan (MEX):              %8.1f ms\n", 1e3 * t_mex);
-  printf ("  Octave fread of the values:         %8.1f ms\n", 1e3 * t_fread);
-  printf ("  Octave fread + split into columns:  %8.1f ms\n", 1e3 * t_cols);
-  printf ("  Octave fread as bytes + typecast:   %8.1f ms\n", 1e3 * t_bytes);
-  printf ("  pullwave_vortan / fread: %.2fx (target: at most 1.5x); / fread + split: %.2fx;", ...
-          t_mex / t_fread, t_mex / t_cols);
-  printf (" / bytes + typecast: %.2fx\n", t_mex / t_bytes);
+  print_figures ("floor: read into huge-page memory", floor, floor);
+  print_figures ("pullwave_vortan (MEX)", mex, floor);
+  print_figures ("Octave fread of the values", fr, floor);
+  print_figures ("Octave fread + split into columns", cols, floor);
+  print_figures ("Octave fread as bytes + typecast", by, floor);
+  printf ("  pullwave_vortan / fread: %.2fx (target: at most 0.25x); / fread + split: %.2fx;", ...
+          mex.wall / fr.wall, mex.wall / cols.wall);
+  printf (" / bytes + typecast: %.2fx\n", mex.wall / by.wall);
 unwind_protect_cleanup
   delete (path);
 end_unwind_protect

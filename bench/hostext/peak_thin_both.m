@@ -1,4 +1,4 @@
-function peak_thin_both (x, y)
+function x_new = peak_thin_both (x, y)
   % Calls peak_thin with both results taken, as a plotting script does.
-  [~, ~] = peak_thin (x, y);
+  [x_new, ~] = peak_thin (x, y);
 end

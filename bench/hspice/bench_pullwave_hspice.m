@@ -1,20 +1,11 @@
 % pullwave on a generated HSPICE post-format file of 256 MiB (three sweeps of
-% 3,727,701 rows of six signals, one sweep parameter), against Octave's own
-% fastest way to get the same file's values: one fread that takes 2048 floats
-% and skips the 20 bytes of block framing after each. The reader reads the
-% values twice (a counting pass, then the reading pass), so the target is
-% pullwave within 2.5x of the fread.
+% 3,727,701 rows of six signals, one sweep parameter), beside its floor
+% (read_floor: the file read into fresh huge-page memory) and its peer,
+% Octave's own fastest way to get the same file's values: one fread that
+% takes 2048 floats and skips the 20 bytes of block framing after each.
+% Wall time, CPU time and page faults, best of 5, all in the same run.
+% Target: pullwave within 0.5x of the fread.
 1;
-
-function t = best_time (fn, runs)
-  t = Inf;
-  for i = 1:runs
-    tic;
-    r = fn ();
-    t = min (t, toc);
-    clear r;
-  end
-end
 
 function words = le_words (v)
   words = typecast (int32 (v), "uint8");
@@ -83,17 +74,15 @@ for s = 1:sweeps
 end
 clear x v table;
 
-t_fread = best_time (@() fread_values (path, data_at), 3);
-t_plain = best_time (@() fread_everything (path), 3);
-t_pullwave = best_time (@() pullwave (path), 3);
+runs = 5;
+floor = best_figures (@() read_floor (path), runs);
+fr = best_figures (@() fread_values (path, data_at), runs);
+plain = best_figures (@() fread_everything (path), runs);
+mex = best_figures (@() pullwave (path), runs);
 delete (path);
 
-values = sweeps * per_sweep;
-printf ("Octave fread (2048*float32, skip 20): %.3f s  (%.0f Mvalues/s)\n", t_fread, ...
-        values / t_fread / 1e6);
-printf ("pullwave:                             %.3f s  (%.0f Mvalues/s)\n", t_pullwave, ...
-        values / t_pullwave / 1e6);
-printf ("reference, fread of the whole file:    %.3f s  (%.0f Mvalues/s)\n", t_plain, ...
-        values / t_plain / 1e6);
-printf ("ratio pullwave / fread of the values: %.2f (target: at most 2.5)\n", t_pullwave / t_fread);
-printf ("ratio pullwave / fread of the whole file: %.2f (reference)\n", t_pullwave / t_plain);
+print_figures ("floor: read into huge-page memory", floor, floor);
+print_figures ("pullwave", mex, floor);
+print_figures ("Octave fread (2048*float32, skip 20)", fr, floor);
+print_figures ("Octave fread of the whole file", plain, floor);
+printf ("ratio pullwave / fread of the values: %.2f (target: at most 0.5)\n", mex.wall / fr.wall);

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -15,16 +17,65 @@ namespace {
 // Transparent huge pages are 2 MiB on the machines we run on; a buffer that
 // starts on such a boundary gets whole huge pages from its first byte.
 constexpr std::size_t huge_page = std::size_t{2} << 20;
+constexpr std::size_t first_chunk = std::size_t{64} << 10;
 
 std::size_t round_up(std::size_t n, std::size_t to) {
     return (n + to - 1) / to * to;
 }
 
+// The small buffers of the last loads, kept for the next: a host that loads
+// many small files would otherwise have the heap give their pages back and
+// fault them in again on every load.
+class small_block_cache {
+  public:
+    ~small_block_cache() {
+        for (auto& b : blocks_)
+            std::free(b.data);
+    }
+    // A block of at least `bytes`, from the cache or the heap; its capacity
+    // in `capacity`.
+    void* take(std::size_t bytes, std::size_t& capacity) {
+        block* best = nullptr;
+        for (auto& b : blocks_)
+            if (b.data != nullptr && b.capacity >= bytes &&
+                (best == nullptr || b.capacity < best->capacity))
+                best = &b;
+        if (best == nullptr) {
+            capacity = bytes;
+            return std::malloc(bytes);
+        }
+        capacity = best->capacity;
+        return std::exchange(best->data, nullptr);
+    }
+    void give(void* data, std::size_t capacity) {
+        block* slot = nullptr;
+        for (auto& b : blocks_)
+            if (slot == nullptr || b.data == nullptr ||
+                (slot->data != nullptr && b.capacity < slot->capacity))
+                slot = &b;
+        if (slot->data != nullptr && slot->capacity >= capacity) {
+            std::free(data);
+            return;
+        }
+        std::free(slot->data);
+        *slot = {data, capacity};
+    }
+
+  private:
+    struct block {
+        void* data = nullptr;
+        std::size_t capacity = 0;
+    };
+    block blocks_[4];
+};
+
+thread_local small_block_cache small_blocks;
+
 } // namespace
 
 bulk_buffer::bulk_buffer(bulk_buffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
-      mapped_(std::exchange(other.mapped_, 0)) {}
+      mapped_(std::exchange(other.mapped_, 0)), capacity_(std::exchange(other.capacity_, 0)) {}
 
 bulk_buffer& bulk_buffer::operator=(bulk_buffer&& other) noexcept {
     if (this != &other) {
@@ -32,6 +83,7 @@ bulk_buffer& bulk_buffer::operator=(bulk_buffer&& other) noexcept {
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
         mapped_ = std::exchange(other.mapped_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
     }
     return *this;
 }
@@ -42,31 +94,41 @@ bool bulk_buffer::allocate(std::size_t bytes, bool whole_huge_page) {
         bytes = 1;
     if (bytes > SIZE_MAX / 2)
         return false;
-    // Small buffers stay on ordinary pages; a large one is mapped with a huge
-    // page of slack so that it can start on a huge-page boundary.
+    // Small buffers come from the heap, which a program that loads many
+    // small files reuses without faulting pages in again; a large one is
+    // mapped with a huge page of slack so that it can start on a huge-page
+    // boundary.
     const bool large = whole_huge_page || bytes >= huge_page;
-    const std::size_t length = round_up(bytes, large ? huge_page : 4096);
-    const std::size_t slack = large ? huge_page : 0;
-    void* p =
-        ::mmap(nullptr, length + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (!large) {
+        data_ = small_blocks.take(bytes, capacity_);
+        if (data_ == nullptr)
+            return false;
+        size_ = bytes;
+        mapped_ = 0;
+        return true;
+    }
+    const std::size_t length = round_up(bytes, huge_page);
+    void* p = ::mmap(nullptr, length + huge_page, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         return false;
-    auto start = reinterpret_cast<std::uintptr_t>(p);
-    auto aligned = large ? round_up(start, huge_page) : start;
+    const auto start = reinterpret_cast<std::uintptr_t>(p);
+    const auto aligned = round_up(start, huge_page);
     if (aligned > start)
         ::munmap(p, aligned - start);
-    if (std::size_t tail = slack - (aligned - start); tail > 0)
+    if (std::size_t tail = huge_page - (aligned - start); tail > 0)
         ::munmap(reinterpret_cast<void*>(aligned + length), tail);
     data_ = reinterpret_cast<void*>(aligned);
     size_ = bytes;
     mapped_ = length;
-    if (large)
-        ::madvise(data_, mapped_, MADV_HUGEPAGE);
+    ::madvise(data_, mapped_, MADV_HUGEPAGE);
     return true;
 }
 
 void bulk_buffer::reset() noexcept {
-    if (data_ != nullptr)
+    if (data_ != nullptr && mapped_ == 0)
+        small_blocks.give(data_, capacity_);
+    else if (data_ != nullptr)
         ::munmap(data_, mapped_);
     data_ = nullptr;
     size_ = 0;
@@ -78,19 +140,24 @@ void* bulk_arena::allocate(std::size_t count, std::size_t size) {
         return nullptr;
     const std::size_t bytes = round_up(count * size > 0 ? count * size : 1, 16);
     if (used_chunks_ == 0 || taken_ + bytes > chunks_[used_chunks_ - 1].size()) {
-        // Chunks double, so a few dozen hold anything an address space can.
+        // The first chunk is small, for the few names of a small file; then
+        // huge pages, doubling, so a few dozen chunks hold anything an
+        // address space can.
         if (used_chunks_ == static_cast<int>(std::size(chunks_)))
             return nullptr;
-        std::size_t chunk = huge_page << (used_chunks_ < 10 ? used_chunks_ : 10);
+        const bool first = used_chunks_ == 0;
+        std::size_t chunk =
+            first ? first_chunk : huge_page << (used_chunks_ < 11 ? used_chunks_ - 1 : 10);
         if (chunk < bytes)
             chunk = round_up(bytes, huge_page);
-        if (!chunks_[used_chunks_].allocate(chunk, true))
+        if (!chunks_[used_chunks_].allocate(chunk, !first))
             return nullptr;
         ++used_chunks_;
         taken_ = 0;
     }
     void* p = chunks_[used_chunks_ - 1].as<char>() + taken_;
     taken_ += bytes;
+    std::memset(p, 0, bytes);
     return p;
 }
 

@@ -14,6 +14,12 @@
 
 namespace vortan::waveform {
 
+// A buffer that a load reads through over and over (a staging tile, a read
+// buffer) takes a whole huge page, one fault instead of one per 4 KiB, when
+// the load moves at least this much; a small file is not worth zeroing a
+// huge page for.
+inline constexpr std::size_t bulk_load_bytes = std::size_t{8} << 20;
+
 class bulk_buffer {
   public:
     bulk_buffer() = default;
@@ -23,8 +29,9 @@ class bulk_buffer {
     bulk_buffer(const bulk_buffer&) = delete;
     bulk_buffer& operator=(const bulk_buffer&) = delete;
 
-    // Replaces the buffer by one of at least `bytes` bytes that read as zero
-    // until written. False (and empty) when the memory cannot be had.
+    // Replaces the buffer by one of at least `bytes` bytes, not zeroed: what
+    // a reader reads into it, it overwrites anyway. False (and empty) when
+    // the memory cannot be had.
     // Buffers of a huge page or more get huge pages; `whole_huge_page` asks
     // for one for a smaller buffer too (a buffer that is used over and over,
     // where one fault is cheaper than one per 4 KiB).
@@ -38,7 +45,8 @@ class bulk_buffer {
   private:
     void* data_ = nullptr;
     std::size_t size_ = 0;
-    std::size_t mapped_ = 0;
+    std::size_t mapped_ = 0;   // bytes mapped; 0 for a block from the heap
+    std::size_t capacity_ = 0; // bytes of the heap block
 };
 
 // Many small zero-filled records (name nodes, header frames) carved out of

@@ -47,12 +47,14 @@ std::size_t file_source::read(void* into, std::size_t bytes) {
             done += n;
             break;
         }
-        // One huge page for the buffer: one fault instead of one per 4 KiB.
-        if (buffer_.data() == nullptr && !buffer_.allocate(read_buffer_size, true)) {
+        // A small file needs no more buffer than it has bytes.
+        if (buffer_.data() == nullptr &&
+            !buffer_.allocate(size_ > 0 && size_ < read_buffer_size ? size_ : read_buffer_size,
+                              size_ >= bulk_load_bytes)) {
             done += read_fully(fd_, out + done, bytes - done);
             break;
         }
-        buffered_ = read_fully(fd_, buffer_.data(), read_buffer_size);
+        buffered_ = read_fully(fd_, buffer_.data(), buffer_.size());
         taken_ = 0;
         if (buffered_ == 0)
             break;

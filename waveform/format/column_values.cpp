@@ -162,13 +162,19 @@ bool column_values::start(int signals, int bits, std::int64_t expected_rows) {
         // values only pass through one block's room.
         staging_values_ = DATA_FRAME_VALUES;
     } else {
+        // No more rows than the load is expected to hold, so that a small
+        // file needs only a small tile.
         const auto n = static_cast<std::size_t>(signals_);
-        const std::size_t tile_rows = std::max(least_tile_rows, tile_values / n);
+        const auto expected = static_cast<std::size_t>(std::max<std::int64_t>(expected_rows, 1));
+        const std::size_t tile_rows = std::min(std::max(least_tile_rows, tile_values / n),
+                                               std::max(expected, least_tile_rows));
         staging_values_ = tile_rows * n + DATA_FRAME_VALUES;
     }
-    // The tile is reused for the whole load: one huge page rather than a few
-    // hundred small ones to fault in.
-    if (!staging_.allocate(staging_values_ * item_size(), true))
+    // The tile is reused for the whole load: for a large one, one huge page
+    // rather than a few hundred small ones to fault in.
+    const auto expected_bytes = static_cast<std::size_t>(std::max<std::int64_t>(expected_rows, 0)) *
+                                static_cast<std::size_t>(std::max(signals_, 0)) * item_size();
+    if (!staging_.allocate(staging_values_ * item_size(), expected_bytes >= bulk_load_bytes))
         return false;
     return signals_ <= 0 || grow(std::max<std::int64_t>(expected_rows, 1));
 }

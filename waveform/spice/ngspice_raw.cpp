@@ -368,13 +368,14 @@ status read_values(byte_source& src, const plot_layout& layout, int analysis_typ
     // and copied into the sink's room; in AC each point's second value is
     // left out on the way.
     constexpr std::size_t stage_values = 1 << 16;
-    // The stage is read into over and over: one huge page, not 128 small
-    // ones to fault in, and nothing zeroed that the reads overwrite.
+    // The stage is read into over and over: nothing zeroed that the reads
+    // overwrite, and for a large file one huge page, not 128 small ones to
+    // fault in.
     vortan::waveform::bulk_buffer staging;
     if (!staging.allocate(
             static_cast<std::size_t>(std::min<std::uint64_t>(stage_values, total_file)) *
                 sizeof(double),
-            true))
+            total_file >= vortan::waveform::bulk_load_bytes / sizeof(double)))
         return {failure::no_memory_values};
     double* const stage = staging.as<double>();
     std::uint64_t file_index = 0;
