@@ -210,7 +210,11 @@ def test_parallel_loads_in_threads(ngspice_runs, tmp_path):
 
 
 def test_load_releases_the_interpreter(tmp_path):
-    path = write_block(tmp_path / "big.bin", 64, "current", 1_000_000, ["TIME", "a", "b", "c"])
+    # 128 MB of values: each load takes tens of milliseconds, in which a
+    # thread that ticks every half millisecond ticks dozens of times if the
+    # interpreter is free, and at most once per load if the load holds it.
+    path = write_block(tmp_path / "big.bin", 64, "current", 4_000_000, ["TIME", "a", "b", "c"])
+    loads = 3
     ticks = []
     stop = threading.Event()
 
@@ -223,11 +227,10 @@ def test_load_releases_the_interpreter(tmp_path):
     t.start()
     try:
         before = len(ticks)
-        for _ in range(3):
+        for _ in range(loads):
             vortan_wave.load(path)
         during = len(ticks) - before
     finally:
         stop.set()
         t.join()
-    # With the lock held through the loads the ticker would not run at all.
-    assert during > 3
+    assert during > 5 * loads
