@@ -284,6 +284,13 @@ void column_values::clear() {
     bits_ = 0;
 }
 
+bulk_buffer column_values::take_columns(std::int64_t& stride) {
+    stride = stride_;
+    bulk_buffer columns = std::move(columns_);
+    clear();
+    return columns;
+}
+
 bool column_values::copy_column(int column, std::int64_t rows, double* out) const {
     if (rows <= 0)
         return true;

@@ -40,6 +40,11 @@ class column_values final : public value_sink {
     bool finish();
     // Empties the store of values and releases its memory.
     void clear();
+    // Hands the columns' memory to the caller, who then owns it (a host
+    // whose arrays can be the columns themselves saves a copy of every
+    // value): column c starts `stride` values in, values of the stored
+    // width. The store is empty afterwards.
+    bulk_buffer take_columns(std::int64_t& stride);
 
     int bits() const { return bits_; }
     std::int64_t rows() const { return rows_; }

@@ -10,7 +10,11 @@
 #include "spice_data.h"
 #include "spice_data_host.h"
 
+#include "bulk_memory.h"
 #include "mex.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -107,6 +111,22 @@ mxArray* build_result(SpiceData& sf, bool ngspice) {
 
 enum class load_outcome { result, no_result, ngspice_error };
 
+load_outcome read_hspice(hs_source& source, SpiceData*& sf);
+
+// The whole of a plain file, read from its start into `into`; 0 when it is
+// not a plain file, is empty, or the memory cannot be had.
+std::size_t read_whole(std::FILE* file, vortan::waveform::bulk_buffer& into) {
+    const int fd = fileno(file);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
+        ::lseek(fd, 0, SEEK_SET) != 0 || !into.allocate(static_cast<std::size_t>(st.st_size))) {
+        return 0;
+    }
+    // A file that shrank meanwhile ends where the read ends, as it would
+    // for the reader.
+    return vortan::waveform::read_fully(fd, into.data(), static_cast<std::size_t>(st.st_size));
+}
+
 // Reads the open file into a record; the caller closes the file and raises
 // any host error afterwards, so that nothing is left open.
 load_outcome read_file(std::FILE* file, SpiceData*& sf, bool& ngspice) {
@@ -142,7 +162,21 @@ load_outcome read_file(std::FILE* file, SpiceData*& sf, bool& ngspice) {
     }
 
     ngspice = false;
+    // The HSPICE passes go over the values twice (the rows of every sweep are
+    // counted before they are read), so the file is read from disk once, in
+    // large reads into huge-page memory, and both passes read it there. A
+    // file that cannot be had whole is read as it is.
+    vortan::waveform::bulk_buffer whole;
+    const std::size_t size = read_whole(file, whole);
+    if (size > 0) {
+        hs_source source(whole.data(), size);
+        return read_hspice(source, sf);
+    }
     hs_source source(file);
+    return read_hspice(source, sf);
+}
+
+load_outcome read_hspice(hs_source& source, SpiceData*& sf) {
     char format_name[HS_FORMAT_NAME_LEN] = "";
     sf = hs_allocate_sf(source, format_name);
     if (sf == nullptr || hs_determine_variables(source, sf, format_name) == 0) {

@@ -8,6 +8,7 @@
 #include "library_conventions.h"
 #include "name_list.h"
 #include "ngspice_raw.hpp"
+#include "ngspice_raw_messages.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -79,117 +80,6 @@ ngspice_raw::plot_layout store_layout() {
     layout.complex_data_flag = store.complex_data_flag;
     layout.operating_point_flag = store.operating_point_flag;
     return layout;
-}
-
-// The load's messages; each names the file as the load's caller gave it.
-void report_load_failure(const ngspice_raw::status& st, const char* path, char* error) {
-    using ngspice_raw::failure;
-    const char* p = or_empty(path);
-    const char* text = st.text.c_str();
-    switch (st.what) {
-    case failure::none:
-        break;
-    case failure::not_raw:
-        write_message(error, "Error using pullwave('%s'):\n  -> file is not in Ngspice raw format",
-                      p);
-        break;
-    case failure::num_signals_undefined:
-        write_message(error, "Error using pullwave('%s'):\n  -> num_signals is undefined", p);
-        break;
-    case failure::num_samples_undefined:
-        write_message(error, "Error using pullwave('%s'):\n  -> num_samples is undefined", p);
-        break;
-    case failure::count_out_of_range:
-        write_message(
-            error,
-            "Error using pullwave('%s'):\n  -> variable or point count %d in file is out of "
-            "range",
-            p, st.field);
-        break;
-    case failure::complex_not_ac:
-        write_message(
-            error, "Error using pullwave('%s'):\n  -> complex data encountered but not AC analysis",
-            p);
-        break;
-    case failure::misnumbered:
-        write_message(error,
-                      "Error using pullwave('%s'):\n  -> variable list in file is not numbered "
-                      "correctly",
-                      p);
-        break;
-    case failure::missing_field:
-        write_message(
-            error,
-            "Error using pullwave('%s'):\n  -> variable %d in file is listed without a name "
-            "or a type",
-            p, st.field);
-        break;
-    case failure::list_incomplete:
-        write_message(error,
-                      "Error using pullwave('%s'):\n  -> variable list in file ends before its %d "
-                      "variables are listed",
-                      p, store.num_sigs);
-        break;
-    case failure::voltage_label:
-        write_message(
-            error, "Error using pullwave('%s'):\n  -> voltage signal '%s' is not labeled correctly",
-            p, text);
-        break;
-    case failure::current_label:
-        write_message(
-            error, "Error using pullwave('%s'):\n  -> current signal '%s' is not labeled correctly",
-            p, text);
-        break;
-    case failure::frequency_name:
-        write_message(error,
-                      "Error using pullwave('%s'):\n  -> frequency independent variable must be "
-                      "'FREQUENCY' instead of '%s'",
-                      p, text);
-        break;
-    case failure::time_name:
-        write_message(error,
-                      "Error using pullwave('%s'):\n  -> time independent variable must be 'TIME' "
-                      "instead of '%s'",
-                      p, text);
-        break;
-    case failure::text_values:
-        write_message(
-            error,
-            "Error using pullwave('%s'):\n  -> file holds its values as text ('Values:'); "
-            "only binary raw files can be read",
-            p);
-        break;
-    case failure::no_values:
-        write_message(
-            error,
-            "Error using pullwave('%s'):\n  -> plot in file ends without its values ('Binary:' "
-            "line missing)",
-            p);
-        break;
-    case failure::eof_at_field:
-        write_message(error, "Error using pullwave('%s'):\n  -> unexpected EOF at field %d", p,
-                      st.field);
-        break;
-    case failure::eof_at_field_ac:
-        write_message(error,
-                      "Error using pullwave('%s'):\n  -> unexpected EOF at field %d (AC analysis)",
-                      p, st.field);
-        break;
-    case failure::no_memory_names:
-        write_message(
-            error,
-            "Error using pullwave('%s'):\n  -> unable to allocate memory for signal list\n  "
-            "---> Insufficient memory to load in file",
-            p);
-        break;
-    case failure::no_memory_values:
-        write_message(
-            error,
-            "Error using pullwave('%s'):\n  -> calloc call failed for data frame creation "
-            "(out of memory)",
-            p);
-        break;
-    }
 }
 
 // Names go into the store's list: the first into its first node, each
@@ -273,7 +163,7 @@ int size_from(ngspice_raw::byte_source& src, const char* path, char* error) {
     ngspice_raw::plot_layout layout;
     const ngspice_raw::status st = ngspice_raw::size_plot(src, layout);
     if (!st.ok()) {
-        report_load_failure(st, path, error);
+        ngspice_raw::write_load_failure(st, path, store.num_sigs, error);
         return 1;
     }
     if (!path_fits(path, error))
@@ -303,7 +193,7 @@ int name_from(ngspice_raw::byte_source& src, const char* path, char* error) {
     const ngspice_raw::status st = ngspice_raw::read_variables(
         src, store_layout(), ngspice_raw::naming_style::library, store.analysis_type, sink);
     if (!st.ok()) {
-        report_load_failure(st, path, error);
+        ngspice_raw::write_load_failure(st, path, store.num_sigs, error);
         return 1;
     }
     if (was_sized)
@@ -324,7 +214,7 @@ int read_from(ngspice_raw::byte_source& src, const char* path, char* error) {
     if (!store.values.finish() && st.ok())
         st = {ngspice_raw::failure::no_memory_values};
     if (!st.ok()) {
-        report_load_failure(st, path, error);
+        ngspice_raw::write_load_failure(st, path, store.num_sigs, error);
         return 1;
     }
     if (was_named)

@@ -1,0 +1,124 @@
+"""Files the readers refuse: FormatError with the reader's own message (the
+same text the C libraries write), nothing on the console, nothing leaked;
+and the HSPICE reader's notes as Python warnings."""
+import gc
+import os
+import warnings
+
+import pytest
+
+import vortan_wave
+from conftest import rss_bytes, write_block
+
+
+def cut(data, keep):
+    return data[:keep]
+
+
+def raw_without_variable_count(data):
+    return data.replace(b"No. Variables:", b"No. Varieties:", 1)
+
+
+def raw_with_text_values(data):
+    head = data[:data.index(b"Binary:\n")]
+    return head + b"Values:\n 0\t0\n"
+
+
+RAW_DAMAGE = {
+    "truncated values": lambda d: cut(d, len(d) - 100),
+    "no variable count": raw_without_variable_count,
+    "text values": raw_with_text_values,
+}
+
+
+def block_with_version(data, version):
+    # The version sits at position 16 of the first header block's text.
+    return data[:32] + version + data[36:]
+
+
+BLOCK_DAMAGE = {
+    "unknown version": lambda d: block_with_version(d, b"9603"),
+    "truncated": lambda d: cut(d, 30),
+    "bad data block type": lambda d: d.replace(b"\x80\x00\x00\x00", b"\x81\x00\x00\x00", 1),
+}
+
+
+CASES = [("raw", d) for d in RAW_DAMAGE] + [("block", d) for d in BLOCK_DAMAGE]
+
+
+@pytest.mark.parametrize("kind, damage", CASES)
+def test_failures_carry_the_library_message(request, ngspice_runs, tmp_path, kind, damage):
+    if kind == "raw":
+        good, spoil, library = ngspice_runs["tran"], RAW_DAMAGE[damage], "rawwave_lib"
+    else:
+        good = write_block(tmp_path / "good.bin", 32, "current", 100, ["TIME", "a"])
+        spoil, library = BLOCK_DAMAGE[damage], "binwave_lib"
+    path = tmp_path / "bad"
+    with open(good, "rb") as f:
+        path.write_bytes(spoil(f.read()))
+    expected = request.getfixturevalue(library).load(str(path))
+    assert isinstance(expected, str), "the library refuses the file too"
+    with pytest.raises(vortan_wave.FormatError) as e:
+        vortan_wave.load(path)
+    assert str(e.value) == expected
+
+
+@pytest.mark.parametrize("content, words", [
+    (b"", "block1 header"),
+    (b"not a waveform file at all, just some text\n", "block1 header"),
+])
+def test_unknown_files_get_the_hspice_reader_message(tmp_path, content, words):
+    path = tmp_path / "odd.dat"
+    path.write_bytes(content)
+    with pytest.raises(vortan_wave.FormatError, match=words):
+        vortan_wave.load(path)
+
+
+def test_missing_file(tmp_path):
+    path = str(tmp_path / "none.raw")
+    with pytest.raises(vortan_wave.FormatError) as e:
+        vortan_wave.load(path)
+    assert str(e.value) == f"Error using pullwave('{path}'):\n  -> file can't be opened"
+
+
+def test_nothing_reaches_the_console(hspice_dir, ngspice_runs, tmp_path, capfd):
+    bad = tmp_path / "bad.raw"
+    bad.write_bytes(b"Title: x\n")
+    for path in [os.path.join(hspice_dir, n) for n in os.listdir(hspice_dir)] + [str(bad)]:
+        try:
+            vortan_wave.load(path)
+        except vortan_wave.FormatError:
+            pass
+    out, err = capfd.readouterr()
+    assert (out, err) == ("", "")
+
+
+@pytest.mark.parametrize("name", ["test_9601.tr0", "test_9601.ac0", "test_9601.sw0"])
+def test_clean_hspice_files_warn_nothing(hspice_dir, name):
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        vortan_wave.load(os.path.join(hspice_dir, name))
+    assert [str(w.message) for w in caught] == []
+
+
+def test_failed_loads_leak_nothing(ngspice_runs, hspice_dir, tmp_path):
+    with open(ngspice_runs["tran"], "rb") as f:
+        data = f.read()
+    raw = tmp_path / "cut.raw"
+    raw.write_bytes(data[:len(data) - 50])
+    block = tmp_path / "cut.bin"
+    with open(write_block(tmp_path / "b.bin", 64, "current", 20000, ["T", "a", "b"]), "rb") as f:
+        block.write_bytes(block_with_version(f.read(), b"9699"))
+    paths = [str(raw), str(block), os.path.join(hspice_dir, "test_2001.tr0")]
+
+    def fail_all(times):
+        for _ in range(times):
+            for p in paths:
+                with pytest.raises(vortan_wave.FormatError):
+                    vortan_wave.load(p)
+        gc.collect()
+
+    fail_all(20)
+    before = rss_bytes()
+    fail_all(500)
+    assert rss_bytes() - before < 4 << 20
