@@ -251,20 +251,6 @@ const char* analysis_name(int code) {
     }
 }
 
-// A nested DC run writes its inner sweep once per outer value, one ramp of
-// the first variable after the other; every fall (or rise, for a falling
-// ramp) starts the next sweep. The rows are then read as a rows x sweeps
-// matrix, with a last partial ramp left out as the host extension does.
-std::size_t count_ramps(const double* x, std::size_t rows) {
-    if (rows < 2)
-        return 1;
-    const bool rising = x[1] > x[0];
-    std::size_t ramps = 1;
-    for (std::size_t i = 2; i < rows; ++i)
-        ramps += rising ? x[i] < x[i - 1] : x[i] > x[i - 1];
-    return ramps;
-}
-
 wave_file load_ngspice(const std::string& path, std::FILE* file) {
     char error[waveform::error_text_size];
     waveform::write_null(error);
@@ -313,7 +299,7 @@ wave_file load_ngspice(const std::string& path, std::FILE* file) {
     out.analysis = analysis_name(analysis);
     columns_to_signals(values, points, columns, out);
     if (analysis == ngspice_raw::analysis_dc && !out.signals.empty()) {
-        const std::size_t ramps = count_ramps(out.signals[0].data, points);
+        const std::size_t ramps = ngspice_raw::count_sweep_ramps(out.signals[0].data, points);
         if (ramps > 1) {
             for (wave_signal& s : out.signals) {
                 s.rows = points / ramps;

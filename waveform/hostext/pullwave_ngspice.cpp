@@ -193,14 +193,8 @@ void ngsp_split_ramps(SpiceData* sf, int rows_read) {
     if (rows_read < 2 || sf->num_data_cols < 1 || sf->column(0, 0) == nullptr) {
         return;
     }
-    const double* x = sf->column(0, 0);
-    const bool rising = x[1] > x[0];
-    int sweeps = 1;
-    for (int i = 2; i < rows_read; ++i) {
-        if (rising ? x[i] < x[i - 1] : x[i] > x[i - 1]) {
-            ++sweeps;
-        }
-    }
+    const int sweeps =
+        static_cast<int>(ngspice_raw::count_sweep_ramps(sf->column(0, 0), std::size_t(rows_read)));
     if (sweeps > 1) {
         sf->num_sweeps = sweeps;
         sf->num_rows = sf->row_capacity / sweeps;

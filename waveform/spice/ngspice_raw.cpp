@@ -416,4 +416,14 @@ status read_values(byte_source& src, const plot_layout& layout, int analysis_typ
     return {};
 }
 
+std::size_t count_sweep_ramps(const double* x, std::size_t rows) {
+    if (rows < 2)
+        return 1;
+    const bool rising = x[1] > x[0];
+    std::size_t ramps = 1;
+    for (std::size_t i = 2; i < rows; ++i)
+        ramps += rising ? x[i] < x[i - 1] : x[i] > x[i - 1];
+    return ramps;
+}
+
 } // namespace ngspice_raw

@@ -134,4 +134,10 @@ status read_variables(byte_source& src, const plot_layout& layout, naming_style 
 status read_values(byte_source& src, const plot_layout& layout, int analysis_type,
                    value_sink& sink);
 
+// A nested DC run writes its inner sweep once per outer value, one ramp of
+// the first variable after another: every fall (or rise, for a falling ramp)
+// starts the next sweep. The number of ramps among the first `rows` values
+// of x; fewer than two points give no direction and count as one.
+std::size_t count_sweep_ramps(const double* x, std::size_t rows);
+
 } // namespace ngspice_raw
