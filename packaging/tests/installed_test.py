@@ -339,14 +339,24 @@ class fastusb_example(Workspace):
         self.assertEqual((p.returncode, p.stderr), (1, "no usable USB device 1234:5678\n"))
 
 
-def find_window(title, timeout=15.0):
+def find_window(title, timeout=60.0, program=None):
+    """The first visible window with this title, or None after the timeout or
+    once the program (when given) has ended. A first start on a fresh X
+    server may build the font caches, hence the generous wait."""
     end = time.monotonic() + timeout
     while time.monotonic() < end:
         p = run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(title)])
         if p.stdout.split():
             return p.stdout.split()[0]
+        if program is not None and program.poll() is not None:
+            return None
         time.sleep(0.2)
     return None
+
+
+def visible_windows():
+    ids = run(["xdotool", "search", "--onlyvisible", "--name", "."]).stdout.split()
+    return [run(["xdotool", "getwindowname", i]).stdout.strip() for i in ids]
 
 
 class loop_designer(Workspace):
@@ -373,9 +383,19 @@ class loop_designer(Workspace):
 
     def start(self, env):
         self.example("start_loop_designer.sh")
+        self.output = open(os.path.join(self.dir, "program_output.txt"), "w+")
+        self.addCleanup(self.output.close)
         return subprocess.Popen(["bash", "start_loop_designer.sh"], cwd=self.dir, env=env,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                stdout=self.output, stderr=subprocess.STDOUT,
                                 start_new_session=True)
+
+    def explain(self, program, what):
+        """What a failed window wait saw: the program's state and output and
+        the windows that were up."""
+        self.output.seek(0)
+        state = "running" if program.poll() is None else "ended with %s" % program.returncode
+        return "%s; program %s; windows up: %s; program output:\n%s" % (
+            what, state, visible_windows(), self.output.read()[-4000:])
 
     def stop(self, program):
         try:
@@ -392,8 +412,9 @@ class loop_designer(Workspace):
         env.pop("VORTANSHAREDHOME", None)
         program = self.start(env)
         try:
-            window = find_window(LAUNCHER_TITLE)
-            self.assertIsNotNone(window, "no window titled %s" % LAUNCHER_TITLE)
+            window = find_window(LAUNCHER_TITLE, program=program)
+            self.assertIsNotNone(window,
+                                 self.explain(program, "no window titled %s" % LAUNCHER_TITLE))
             self.assertIsNotNone(find_window("Plot for " + LAUNCHER_TITLE))
             pid = run(["xdotool", "getwindowpid", window]).stdout.strip()
             with open("/proc/%s/environ" % pid, "rb") as f:
@@ -411,7 +432,8 @@ class loop_designer(Workspace):
             self.skipTest("no X server (run under xvfb-run)")
         program = self.start(user_env({"VORTANSHAREDHOME": os.path.join(self.dir, "none")}))
         try:
-            self.assertIsNotNone(find_window(HOME_BOX_TITLE), "no message box")
+            self.assertIsNotNone(find_window(HOME_BOX_TITLE, program=program),
+                                 self.explain(program, "no message box"))
             # The design window is up behind the box; the plot window never
             # opens without a shared directory.
             self.assertIsNone(find_window("Plot for " + LAUNCHER_TITLE, timeout=1.0))
