@@ -165,6 +165,18 @@ def binwave_lib():
     return c_library("VORTAN_BINWAVE_LIB", BlockInfo)
 
 
+@pytest.fixture
+def swept_hspice(tmp_path):
+    """A swept HSPICE file from the suite's test writer: two sweeps of ten
+    rows, eight values to a block."""
+    writer = os.environ.get("HSPICE_SWEEP_WRITER", "")
+    if not os.path.exists(writer):
+        pytest.skip("the HSPICE test writer is not built")
+    path = tmp_path / "swept.tr0"
+    subprocess.run([writer, str(path)], check=True)
+    return str(path)
+
+
 @pytest.fixture(scope="session")
 def octave(tmp_path_factory):
     """Runs an Octave snippet with the built host extensions on its path and

@@ -3,12 +3,14 @@ same text the C libraries write), nothing on the console, nothing leaked;
 and the HSPICE reader's notes as Python warnings."""
 import gc
 import os
+import subprocess
 import warnings
 
+import numpy as np
 import pytest
 
 import vortan_wave
-from conftest import rss_bytes, write_block
+from conftest import mex_signals, rss_bytes, write_block
 
 
 def cut(data, keep):
@@ -122,3 +124,39 @@ def test_failed_loads_leak_nothing(ngspice_runs, hspice_dir, tmp_path):
     before = rss_bytes()
     fail_all(500)
     assert rss_bytes() - before < 4 << 20
+
+
+def test_notes_of_a_load_that_worked_are_warnings_as_the_extension_prints_them(
+        swept_hspice, octave, tmp_path, capfd):
+    # A swept file cut short at a block boundary still loads; the reader
+    # notes the missing block. Cut it from the end until that happens.
+    with open(swept_hspice, "rb") as f:
+        data = f.read()
+    cut_file = tmp_path / "cut.tr0"
+    for keep in range(len(data) - 4, len(data) // 2, -4):
+        cut_file.write_bytes(data[:keep])
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            try:
+                w = vortan_wave.load(str(cut_file))
+            except vortan_wave.FormatError:
+                continue
+        if caught:
+            break
+    else:
+        pytest.fail("no cut of the swept file loaded with a note")
+    assert capfd.readouterr() == ("", "")
+    notes = [str(c.message) for c in caught]
+    assert all(n.startswith(str(cut_file) + ": ") for n in notes), notes
+
+    # The host extension prints the same notes on its console and returns
+    # the same values.
+    printed = subprocess.run(
+        ["octave-cli", "--no-gui", "--norc", "--quiet", "--eval",
+         f"addpath('{os.environ['VORTAN_MEX_DIR']}'); x = pullwave('{cut_file}');"],
+        capture_output=True, text=True, check=True).stdout
+    error_lines = [line.strip() for line in printed.splitlines() if line.startswith("error")]
+    assert [n[len(str(cut_file)) + 2:] for n in notes] == error_lines
+    mex = list(mex_signals(octave, "pullwave", str(cut_file)).values())
+    for name, m in zip(w.names, mex):
+        np.testing.assert_array_equal(w[name], m)

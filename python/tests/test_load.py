@@ -120,16 +120,6 @@ def test_hspice_fixtures(hspice_dir, name, analysis, points, complex_signals):
     assert np.all(np.diff(w[w.names[0]]) >= 0)
 
 
-@pytest.fixture
-def swept_hspice(tmp_path):
-    writer = os.environ.get("HSPICE_SWEEP_WRITER", "")
-    if not os.path.exists(writer):
-        pytest.skip("the HSPICE test writer is not built")
-    path = tmp_path / "swept.tr0"
-    subprocess.run([writer, str(path)], check=True)
-    return str(path)
-
-
 def test_swept_hspice_is_rows_by_sweeps(swept_hspice):
     w = vortan_wave.load(swept_hspice)
     assert w.names == ["TIME", "v(out)", "i(vdd)"] and w.analysis == "transient"
