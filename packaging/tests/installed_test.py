@@ -354,6 +354,17 @@ def find_window(title, timeout=60.0, program=None):
     return None
 
 
+def wait_for_display(timeout=60.0):
+    """True once the X server takes connections. xvfb-run can hand over
+    before its server listens, and a program started then dies at once."""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if run(["xdotool", "getdisplaygeometry"]).returncode == 0:
+            return True
+        time.sleep(0.2)
+    return False
+
+
 def visible_windows():
     ids = run(["xdotool", "search", "--onlyvisible", "--name", "."]).stdout.split()
     return [run(["xdotool", "getwindowname", i]).stdout.strip() for i in ids]
@@ -382,6 +393,7 @@ class loop_designer(Workspace):
         self.assertGreaterEqual(colours, 4)
 
     def start(self, env):
+        self.assertTrue(wait_for_display(), "the X server never took connections")
         self.example("start_loop_designer.sh")
         self.output = open(os.path.join(self.dir, "program_output.txt"), "w+")
         self.addCleanup(self.output.close)

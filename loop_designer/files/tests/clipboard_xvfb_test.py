@@ -26,7 +26,8 @@ display = next(n for n in range(200, 300)
                if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"))
 env = dict(os.environ, DISPLAY=f":{display}", VORTANSHAREDHOME=shared_home)
 env.pop("QT_QPA_PLATFORM", None)
-xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                         "-noreset"],
                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 app = None
 

@@ -25,7 +25,7 @@ for n in $(seq 91 199); do
 done
 [ -n "$display" ] || { echo "no free display number"; exit 1; }
 export DISPLAY=:$display
-Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp -noreset >"$out/xvfb.log" 2>&1 &
 xvfb_pid=$!
 app_pid=
 cleanup() {
