@@ -35,6 +35,16 @@ class hs_source {
         return read(out, 4) == 4;
     }
 
+    // The next n bytes where they lie, when they lie together in the
+    // source's buffer already; null otherwise (read them then). Lets a reader
+    // decode a run of values in place, then pass them with advance(n).
+    const unsigned char* peek(std::size_t n) const {
+        return static_cast<std::size_t>(end_ - cur_) >= n ? cur_ : nullptr;
+    }
+    void advance(std::size_t n) { cur_ += n; }
+    // How many bytes peek can give now.
+    std::size_t available() const { return static_cast<std::size_t>(end_ - cur_); }
+
     // Moves to an absolute position, or by n bytes. A position past the end
     // is allowed (reads there find nothing); one before the start is not, and
     // leaves the position as it was.
