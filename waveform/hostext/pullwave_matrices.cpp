@@ -10,12 +10,15 @@ mxArray* zero_matrix(std::size_t rows, std::size_t sweeps) {
     // Octave copies an extension's own arrays into zero-filled arrays of its
     // own when the call returns; an array that its zeros() made is handed
     // back as it is, so filling that one is the single pass over the memory.
-    mxArray* size[2] = {mxCreateDoubleScalar(static_cast<double>(rows)),
+    // Through builtin(), so that a user's own zeros() on the path is not
+    // the one called.
+    mxArray* args[3] = {mxCreateString("zeros"), mxCreateDoubleScalar(static_cast<double>(rows)),
                         mxCreateDoubleScalar(static_cast<double>(sweeps))};
     mxArray* matrix = nullptr;
-    const int failed = mexCallMATLAB(1, &matrix, 2, size, "zeros");
-    mxDestroyArray(size[0]);
-    mxDestroyArray(size[1]);
+    const int failed = mexCallMATLAB(1, &matrix, 3, args, "builtin");
+    for (mxArray* arg : args) {
+        mxDestroyArray(arg);
+    }
     return failed == 0 ? matrix : nullptr;
 #else
     return mxCreateDoubleMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(sweeps), mxREAL);
