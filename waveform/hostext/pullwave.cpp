@@ -6,6 +6,7 @@
 #include "host_array.h"
 #include "hspice_reader.h"
 #include "pullwave_form.h"
+#include "pullwave_matrices.h"
 #include "pullwave_ngspice.h"
 #include "spice_data.h"
 #include "spice_data_host.h"
@@ -57,15 +58,16 @@ void clean_up_names(SpiceData* sf) {
 }
 
 // Signal i as a num_rows x num_sweeps matrix. A record column holds its
-// sweeps one after the other, which is the matrix's own layout, so the
-// column's memory (taken from the host) becomes the matrix's without a copy.
-// An ngspice record keeps every point in one sweep's columns, where each
-// complex signal before this one takes one column more than its list
-// position; its regrouped sweeps are the same memory read as a matrix.
-mxArray* signal_matrix(SpiceData& sf, int i, bool ngspice, int complex_before) {
+// sweeps one after the other, which is the matrix's own layout. An HSPICE
+// record's columns are the result's matrices already (filled in place); an
+// ngspice record's column memory, taken from the host, becomes the matrix's
+// without a copy. An ngspice record keeps every point in one sweep's columns,
+// where each complex signal before this one takes one column more than its
+// list position; its regrouped sweeps are the same memory read as a matrix.
+mxArray* signal_matrix(SpiceData& sf, int i, pullwave_matrices* matrices, int complex_before) {
     const bool two = sf.signal_width[i] == 2;
     const mxComplexity kind = two ? mxCOMPLEX : mxREAL;
-    const int k = sf.signal_cols[i] + (ngspice ? complex_before : 0);
+    const int k = sf.signal_cols[i] + (matrices == nullptr ? complex_before : 0);
     const auto rows = static_cast<mwSize>(sf.num_rows);
     const auto sweeps = static_cast<mwSize>(sf.num_sweeps);
     if (k < 0 || k + (two ? 1 : 0) >= sf.num_data_cols || sf.column(k, 0) == nullptr ||
@@ -73,6 +75,24 @@ mxArray* signal_matrix(SpiceData& sf, int i, bool ngspice, int complex_before) {
         // No rows, or columns that another signal has already taken: a
         // matrix of zeros of the right shape.
         return mxCreateDoubleMatrix(rows, sweeps, kind);
+    }
+    if (matrices != nullptr && !two) {
+        mxArray* m = matrices->take(sf, k);
+        return m != nullptr ? m : mxCreateDoubleMatrix(rows, sweeps, kind);
+    }
+    if (matrices != nullptr) {
+        // The two parts of a complex signal were filled as two real
+        // matrices; the complex one takes them over in one pass each.
+        const std::size_t bytes = static_cast<std::size_t>(rows) * sweeps * sizeof(double);
+        mxArray* m = mxCreateUninitNumericMatrix(rows, sweeps, mxDOUBLE_CLASS, mxCOMPLEX);
+        if (m == nullptr) {
+            return mxCreateDoubleMatrix(rows, sweeps, kind);
+        }
+        vortan::waveform::advise_huge_pages(mxGetPr(m), bytes);
+        vortan::waveform::advise_huge_pages(mxGetPi(m), bytes);
+        std::memcpy(mxGetPr(m), sf.column(k, 0), bytes);
+        std::memcpy(mxGetPi(m), sf.column(k + 1, 0), bytes);
+        return m;
     }
     mxArray* m = mxCreateDoubleMatrix(0, 0, kind);
     mxSetM(m, rows);
@@ -84,14 +104,14 @@ mxArray* signal_matrix(SpiceData& sf, int i, bool ngspice, int complex_before) {
     return m;
 }
 
-mxArray* build_result(SpiceData& sf, bool ngspice) {
+mxArray* build_result(SpiceData& sf, pullwave_matrices* matrices) {
     mxArray* out = vortan::hostext::create_signal_array(
         static_cast<std::size_t>(sf.num_signals + sf.num_sweep_vars));
     int complex_before = 0;
     for (int i = 0; i < sf.num_signals; ++i) {
         vortan::hostext::set_signal_name(out, static_cast<std::size_t>(i), sf.signal_name(i));
         vortan::hostext::set_signal_data(out, static_cast<std::size_t>(i),
-                                         signal_matrix(sf, i, ngspice, complex_before));
+                                         signal_matrix(sf, i, matrices, complex_before));
         if (sf.signal_width[i] == 2) {
             ++complex_before;
         }
@@ -111,7 +131,7 @@ mxArray* build_result(SpiceData& sf, bool ngspice) {
 
 enum class load_outcome { result, no_result, ngspice_error };
 
-load_outcome read_hspice(hs_source& source, SpiceData*& sf);
+load_outcome read_hspice(hs_source& source, SpiceData*& sf, pullwave_matrices& matrices);
 
 // The whole of a plain file, read from its start into `into`; 0 when it is
 // not a plain file, is empty, or the memory cannot be had.
@@ -129,7 +149,8 @@ std::size_t read_whole(std::FILE* file, vortan::waveform::bulk_buffer& into) {
 
 // Reads the open file into a record; the caller closes the file and raises
 // any host error afterwards, so that nothing is left open.
-load_outcome read_file(std::FILE* file, SpiceData*& sf, bool& ngspice) {
+load_outcome read_file(std::FILE* file, SpiceData*& sf, bool& ngspice,
+                       pullwave_matrices& matrices) {
     sf = nullptr;
     ngspice_raw::file_source raw(file);
     ngsp_state state;
@@ -170,15 +191,31 @@ load_outcome read_file(std::FILE* file, SpiceData*& sf, bool& ngspice) {
     const std::size_t size = read_whole(file, whole);
     if (size > 0) {
         hs_source source(whole.data(), size);
-        return read_hspice(source, sf);
+        return read_hspice(source, sf, matrices);
     }
     hs_source source(file);
-    return read_hspice(source, sf);
+    return read_hspice(source, sf, matrices);
 }
 
-load_outcome read_hspice(hs_source& source, SpiceData*& sf) {
+// Installs a column store for the records created in a scope.
+class column_store_scope {
+  public:
+    explicit column_store_scope(const spice_column_store* store)
+        : previous_(spice_set_column_store(store)) {}
+    ~column_store_scope() { spice_set_column_store(previous_); }
+    column_store_scope(const column_store_scope&) = delete;
+    column_store_scope& operator=(const column_store_scope&) = delete;
+
+  private:
+    const spice_column_store* previous_;
+};
+
+load_outcome read_hspice(hs_source& source, SpiceData*& sf, pullwave_matrices& matrices) {
     char format_name[HS_FORMAT_NAME_LEN] = "";
-    sf = hs_allocate_sf(source, format_name);
+    {
+        const column_store_scope into_results(matrices.store());
+        sf = hs_allocate_sf(source, format_name);
+    }
     if (sf == nullptr || hs_determine_variables(source, sf, format_name) == 0) {
         return load_outcome::no_result;
     }
@@ -214,13 +251,15 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         mexErrMsgTxt("Error:  file can't be opened");
     }
 
+    // The HSPICE record's columns are these matrices; they outlive it.
+    pullwave_matrices matrices;
     SpiceData* sf = nullptr;
     bool ngspice = false;
-    const load_outcome outcome = read_file(file, sf, ngspice);
+    const load_outcome outcome = read_file(file, sf, ngspice, matrices);
     std::fclose(file);
 
     if (outcome == load_outcome::result) {
-        plhs[0] = build_result(*sf, ngspice);
+        plhs[0] = build_result(*sf, ngspice ? nullptr : &matrices);
     }
     free_SpiceData(sf);
     if (outcome == load_outcome::ngspice_error) {

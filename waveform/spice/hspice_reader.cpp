@@ -6,7 +6,9 @@
 #include <array>
 #include <bit>
 #include <climits>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 static_assert(std::endian::native == std::endian::little,
@@ -323,6 +325,217 @@ inline bool cross_block(hs_source& f, hs_block_counter& c, bool fixed, const cha
     return true;
 }
 
+// How the values of a file are read, decided once per pass rather than per
+// row (the decision compares format names).
+struct value_mode {
+    bool reverse; // byte-reversed values
+    bool fixed;   // fixed-size blocks, no end marks
+};
+
+value_mode value_mode_of(const char* format_name) {
+    return {reverses_values(format_name), fixed_blocks(format_name)};
+}
+
+inline float decode_value(const unsigned char* at, bool reverse) {
+    std::uint32_t u;
+    std::memcpy(&u, at, 4);
+    if (reverse) {
+        u = __builtin_bswap32(u);
+    }
+    return std::bit_cast<float>(u);
+}
+
+// How many whole rows, at most max_rows, lie inside the current data block
+// and together in the source's buffer: rows that need no block crossing and
+// no further read, and so go in one run.
+inline long long rows_in_block(const hs_source& f, const hs_block_counter& c, int cols,
+                               long long max_rows) {
+    if (cols <= 0) {
+        return 0;
+    }
+    const long long left = static_cast<long long>(c.next_block_size) - c.count_for_null_event;
+    const auto in_buffer =
+        static_cast<long long>(f.available() / (4 * static_cast<std::size_t>(cols)));
+    return std::max(0LL, std::min({max_rows, left / cols, in_buffer}));
+}
+
+// The least float that is an end mark once widened to double: a float is an
+// end mark exactly when it compares at least this, and comparing floats
+// takes many values per instruction where widening each does not.
+const float least_end_mark = [] {
+    float f = static_cast<float>(end_mark);
+    return static_cast<double>(f) >= end_mark
+               ? f
+               : std::nextafter(f, std::numeric_limits<float>::max());
+}();
+
+// Whether any of `chunk` values is an end mark, without a branch per value.
+template <bool reverse, int chunk> bool chunk_has_end_mark(const unsigned char* at) {
+    const float least = least_end_mark;
+    bool any = false;
+    for (int j = 0; j < chunk; ++j) {
+        any |= decode_value(at + 4 * j, reverse) >= least;
+    }
+    return any;
+}
+
+// The position of the first end mark among n values, or n.
+template <bool reverse> long long first_end_mark(const unsigned char* at, long long n) {
+    constexpr int chunk = 64;
+    long long i = 0;
+    while (i + chunk <= n && !chunk_has_end_mark<reverse, chunk>(at + 4 * i)) {
+        i += chunk;
+    }
+    for (; i < n; ++i) {
+        if (is_end_mark(decode_value(at + 4 * i, reverse))) {
+            return i;
+        }
+    }
+    return n;
+}
+
+// The counting pass over the rows after a sweep's first: passes the whole
+// rows of the current block that hold no end mark, up to max_rows, and
+// returns how many (each is a row hs_validate_column would have read).
+int count_whole_rows(hs_source& f, value_mode mode, int cols, long long max_rows) {
+    hs_block_counter& c = hs_sizing_counter;
+    long long rows = rows_in_block(f, c, cols, max_rows);
+    if (rows == 0) {
+        return 0;
+    }
+    if (!mode.fixed) {
+        const unsigned char* at = f.peek(static_cast<std::size_t>(rows * cols) * 4);
+        rows = (mode.reverse ? first_end_mark<true>(at, rows * cols)
+                             : first_end_mark<false>(at, rows * cols)) /
+               cols;
+    }
+    f.advance(static_cast<std::size_t>(rows * cols) * 4);
+    c.count_for_null_event += static_cast<int>(rows * cols);
+    return static_cast<int>(rows);
+}
+
+template <bool reverse>
+void decode_rows(const unsigned char* at, long long rows, int cols, double* const* to,
+                 std::size_t row_at) {
+    for (long long r = 0; r < rows; ++r) {
+        const unsigned char* row = at + 4 * r * cols;
+        for (int k = 0; k < cols; ++k) {
+            to[k][row_at + static_cast<std::size_t>(r)] = decode_value(row + 4 * k, reverse);
+        }
+    }
+}
+
+// The reading pass over the rows after a sweep's first: reads the whole rows
+// of the current block into the record, up to max_rows, and returns how many
+// (each is a row hs_read_column would have read).
+int read_whole_rows(hs_source& f, SpiceData* sf, value_mode mode, int max_rows) {
+    hs_block_counter& c = hs_reading_counter;
+    const int cols = sf->num_data_cols;
+    const long long first = static_cast<long long>(cols) * sf->cur_sweep;
+    if (sf->cur_row <= 0 || first < 0 || first + cols > sf->column_count()) {
+        return 0;
+    }
+    const long long room = std::min(sf->num_rows, sf->row_capacity) - sf->cur_row;
+    const long long rows = rows_in_block(f, c, cols, std::min<long long>(max_rows, room));
+    if (rows == 0) {
+        return 0;
+    }
+    const std::size_t bytes = static_cast<std::size_t>(rows * cols) * 4;
+    const std::size_t row_at =
+        static_cast<std::size_t>(sf->cur_sweep) * sf->row_capacity + sf->cur_row;
+    if (mode.reverse) {
+        decode_rows<true>(f.peek(bytes), rows, cols, sf->column_bufs, row_at);
+    } else {
+        decode_rows<false>(f.peek(bytes), rows, cols, sf->column_bufs, row_at);
+    }
+    f.advance(bytes);
+    c.count_for_null_event += static_cast<int>(rows * cols);
+    sf->cur_row += static_cast<int>(rows);
+    return static_cast<int>(rows);
+}
+
+// One row of the counting pass: 0 row read, 1 end of file or short row, 2
+// end mark met (the source is then just past it).
+int validate_row(hs_source& f, value_mode mode, int num_data_cols, int row, int num_sweep_vars,
+                 int block_values, const char* format_name) {
+    hs_block_counter& c = hs_sizing_counter;
+    if (row == 0) {
+        c.count_for_null_event = 0;
+        c.next_block_size = block_values;
+    }
+    const char* message = "error in hs_validate_column: EOF reading block1 header\n";
+    float value = 0.0f;
+    for (int v = 0; row == 0 && v < num_sweep_vars; ++v) {
+        if (!cross_block(f, c, mode.fixed, format_name, message) ||
+            !read_value(f, mode.reverse, &value)) {
+            return 1;
+        }
+        ++c.count_for_null_event;
+    }
+    for (int k = 0; k < num_data_cols; ++k) {
+        if (!cross_block(f, c, mode.fixed, format_name, message) ||
+            !read_value(f, mode.reverse, &value)) {
+            return 1;
+        }
+        ++c.count_for_null_event;
+        if (!mode.fixed && is_end_mark(value)) {
+            return 2;
+        }
+    }
+    return 0;
+}
+
+// Reads one row of sweep cur_sweep into the record: 0, or 1 after printing
+// a message or when the sweep is full.
+int read_row(hs_source& f, SpiceData* sf, value_mode mode, const char* format_name) {
+    hs_block_counter& c = hs_reading_counter;
+    const char* message = "error in hs_read_column: EOF reading block1 header\n";
+    float value = 0.0f;
+    if (sf->cur_row == 0) {
+        c.count_for_null_event = 0;
+        c.next_block_size = sf->block_values;
+        for (int v = 0; v < sf->num_sweep_vars; ++v) {
+            if (!cross_block(f, c, mode.fixed, format_name, message)) {
+                return 1;
+            }
+            if (!read_value(f, mode.reverse, &value)) {
+                spice_printf("error in hs_read_column: unexpected EOF at field %d\n", v);
+                return 1;
+            }
+            ++c.count_for_null_event;
+            if (sf->cur_sweep >= 0 && sf->cur_sweep < sf->num_sweeps) {
+                sf->sweep_values(v)[sf->cur_sweep] = value;
+            }
+        }
+    }
+    if (sf->cur_row >= sf->num_rows || sf->cur_row >= sf->row_capacity || sf->cur_row < 0) {
+        return 1;
+    }
+    const int cols = sf->num_data_cols;
+    const long long first = static_cast<long long>(cols) * sf->cur_sweep;
+    const long long limit = sf->column_count();
+    const std::size_t row_at =
+        static_cast<std::size_t>(sf->cur_sweep) * sf->row_capacity + sf->cur_row;
+    for (int k = 0; k < cols; ++k) {
+        if (!cross_block(f, c, mode.fixed, format_name, message)) {
+            return 1;
+        }
+        if (!read_value(f, mode.reverse, &value)) {
+            spice_printf("error in hs_read_column: unexpected EOF at field %d\n", k);
+            return 1;
+        }
+        ++c.count_for_null_event;
+        const long long index = first + k;
+        if (index < 0 || index >= limit) {
+            spice_printf("error in 'hs_read_column': data overflow\n");
+            return 1;
+        }
+        sf->column_bufs[k][row_at] = value;
+    }
+    ++sf->cur_row;
+    return 0;
+}
+
 } // namespace
 
 int fread_int_values(const char* format_name, std::int32_t* array, int count, hs_source& f) {
@@ -545,13 +758,17 @@ SpiceData* hs_allocate_sf(hs_source& f, char* format_name) {
 
     // Counting pass: rows per sweep and complete sweeps, so that the record
     // can be made with its final sizes.
+    const value_mode mode = value_mode_of(format_name);
     int block_values = first_block_values;
     int rows = 0;
     int kept_rows = 0;
     int completed = 0;
     for (;;) {
+        if (rows > 0) {
+            rows += count_whole_rows(f, mode, num_data_cols, INT_MAX - 1LL - rows);
+        }
         const int found =
-            hs_validate_column(f, num_data_cols, rows, num_sweep_vars, block_values, format_name);
+            validate_row(f, mode, num_data_cols, rows, num_sweep_vars, block_values, format_name);
         if (found == 0 && rows < INT_MAX) {
             ++rows;
             continue;
@@ -602,81 +819,12 @@ int hs_determine_variables(hs_source& f, SpiceData* sf, const char* format_name)
 
 int hs_validate_column(hs_source& f, int num_data_cols, int row, int num_sweep_vars,
                        int block_values, const char* format_name) {
-    hs_block_counter& c = hs_sizing_counter;
-    if (row == 0) {
-        c.count_for_null_event = 0;
-        c.next_block_size = block_values;
-    }
-    const bool reverse = reverses_values(format_name);
-    const bool fixed = fixed_blocks(format_name);
-    const char* message = "error in hs_validate_column: EOF reading block1 header\n";
-    float value = 0.0f;
-    for (int v = 0; row == 0 && v < num_sweep_vars; ++v) {
-        if (!cross_block(f, c, fixed, format_name, message) || !read_value(f, reverse, &value)) {
-            return 1;
-        }
-        ++c.count_for_null_event;
-    }
-    for (int k = 0; k < num_data_cols; ++k) {
-        if (!cross_block(f, c, fixed, format_name, message) || !read_value(f, reverse, &value)) {
-            return 1;
-        }
-        ++c.count_for_null_event;
-        if (!fixed && is_end_mark(value)) {
-            return 2;
-        }
-    }
-    return 0;
+    return validate_row(f, value_mode_of(format_name), num_data_cols, row, num_sweep_vars,
+                        block_values, format_name);
 }
 
 int hs_read_column(hs_source& f, SpiceData* sf, const char* format_name) {
-    hs_block_counter& c = hs_reading_counter;
-    const bool reverse = reverses_values(format_name);
-    const bool fixed = fixed_blocks(format_name);
-    const char* message = "error in hs_read_column: EOF reading block1 header\n";
-    float value = 0.0f;
-    if (sf->cur_row == 0) {
-        c.count_for_null_event = 0;
-        c.next_block_size = sf->block_values;
-        for (int v = 0; v < sf->num_sweep_vars; ++v) {
-            if (!cross_block(f, c, fixed, format_name, message)) {
-                return 1;
-            }
-            if (!read_value(f, reverse, &value)) {
-                spice_printf("error in hs_read_column: unexpected EOF at field %d\n", v);
-                return 1;
-            }
-            ++c.count_for_null_event;
-            if (sf->cur_sweep >= 0 && sf->cur_sweep < sf->num_sweeps) {
-                sf->sweep_values(v)[sf->cur_sweep] = value;
-            }
-        }
-    }
-    if (sf->cur_row >= sf->num_rows || sf->cur_row >= sf->row_capacity || sf->cur_row < 0) {
-        return 1;
-    }
-    const long long first = static_cast<long long>(sf->num_data_cols) * sf->cur_sweep;
-    const long long limit = sf->column_count();
-    const std::size_t row_at =
-        static_cast<std::size_t>(sf->cur_sweep) * sf->row_capacity + sf->cur_row;
-    for (int k = 0; k < sf->num_data_cols; ++k) {
-        if (!cross_block(f, c, fixed, format_name, message)) {
-            return 1;
-        }
-        if (!read_value(f, reverse, &value)) {
-            spice_printf("error in hs_read_column: unexpected EOF at field %d\n", k);
-            return 1;
-        }
-        ++c.count_for_null_event;
-        const long long index = first + k;
-        if (index < 0 || index >= limit) {
-            spice_printf("error in 'hs_read_column': data overflow\n");
-            return 1;
-        }
-        sf->column_bufs[k][row_at] = value;
-    }
-    ++sf->cur_row;
-    return 0;
+    return read_row(f, sf, value_mode_of(format_name), format_name);
 }
 
 int hs_next_sweep(hs_source& f, SpiceData* sf, const char* format_name) {
@@ -698,6 +846,7 @@ int hs_next_sweep(hs_source& f, SpiceData* sf, const char* format_name) {
 }
 
 int hs_read_sweeps(hs_source& f, SpiceData* sf, const char* format_name) {
+    const value_mode mode = value_mode_of(format_name);
     for (int s = 0; s < sf->num_sweeps; ++s) {
         sf->cur_sweep = s;
         sf->cur_row = 0;
@@ -705,7 +854,13 @@ int hs_read_sweeps(hs_source& f, SpiceData* sf, const char* format_name) {
             return 1;
         }
         for (int row = 0; row < sf->num_rows; ++row) {
-            if (hs_read_column(f, sf, format_name) != 0) {
+            if (row > 0) {
+                row += read_whole_rows(f, sf, mode, sf->num_rows - row);
+                if (row >= sf->num_rows) {
+                    break;
+                }
+            }
+            if (read_row(f, sf, mode, format_name) != 0) {
                 spice_printf("error:  premature break\n");
                 break;
             }

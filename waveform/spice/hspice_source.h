@@ -1,10 +1,13 @@
 // The bytes an HSPICE post-format file is read from: an open file or a buffer
-// in memory (the fuzz target and the unit tests read from memory, the host
-// extension from the file it opened).
+// in memory (the fuzz target and the unit tests read from memory; the host
+// extension reads a plain file whole into memory once and reads it there,
+// other files as they are, as the Python module does).
 //
-// The reader takes one float at a time in the hot loop, so reads are served
-// from a buffer of its own rather than one library call per value. Seeks are
-// free within the buffer and cost one refill outside it.
+// The reader takes the whole rows of a data block in one run, straight from
+// the bytes where they lie (peek), and single floats where a row crosses a
+// block; a file's reads are served from a buffer of its own rather than one
+// library call per value. Seeks are free within the buffer and cost one
+// refill outside it.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +37,16 @@ class hs_source {
         }
         return read(out, 4) == 4;
     }
+
+    // The next n bytes where they lie, when they lie together in the
+    // source's buffer already; null otherwise (read them then). Lets a reader
+    // decode a run of values in place, then pass them with advance(n).
+    const unsigned char* peek(std::size_t n) const {
+        return static_cast<std::size_t>(end_ - cur_) >= n ? cur_ : nullptr;
+    }
+    void advance(std::size_t n) { cur_ += n; }
+    // How many bytes peek can give now.
+    std::size_t available() const { return static_cast<std::size_t>(end_ - cur_); }
 
     // Moves to an absolute position, or by n bytes. A position past the end
     // is allowed (reads there find nothing); one before the start is not, and

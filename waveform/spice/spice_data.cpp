@@ -39,7 +39,15 @@ long long product(long long a, long long b, long long c = 1) {
     return p;
 }
 
+const spice_column_store* current_store = nullptr;
+
 } // namespace
+
+const spice_column_store* spice_set_column_store(const spice_column_store* store) {
+    const spice_column_store* previous = current_store;
+    current_store = store;
+    return previous;
+}
 
 SpiceData* init_SpiceData(int num_signals, int num_main_vars, int num_data_cols, int num_rows,
                           int num_sweeps, int num_sweep_vars, int num_sweep_params,
@@ -69,8 +77,16 @@ SpiceData* init_SpiceData(int num_signals, int num_main_vars, int num_data_cols,
         take_buffer(sf->signal_width, num_signals) && take_buffer(sf->column_bufs, num_data_cols) &&
         take_buffer(sf->sweep_store, product(num_sweep_vars, num_sweeps));
     const long long per_column = product(num_sweeps, num_rows);
+    if (ok && per_column > 0) {
+        sf->column_store = current_store;
+    }
     for (int k = 0; ok && per_column != 0 && k < num_data_cols; ++k) {
-        if (!take_buffer(sf->column_bufs[k], per_column)) {
+        if (sf->column_store != nullptr) {
+            sf->column_bufs[k] = sf->column_store->take(sf->column_store->context, k,
+                                                        static_cast<std::size_t>(num_rows),
+                                                        static_cast<std::size_t>(num_sweeps));
+            ok = sf->column_bufs[k] != nullptr;
+        } else if (!take_buffer(sf->column_bufs[k], per_column)) {
             ok = false;
         }
     }
@@ -93,7 +109,11 @@ void free_SpiceData(SpiceData* sf) {
     spice_free(sf->signal_cols);
     spice_free(sf->signal_width);
     for (int k = 0; sf->column_bufs != nullptr && k < sf->num_data_cols; ++k) {
-        spice_free(sf->column_bufs[k]);
+        if (sf->column_store == nullptr) {
+            spice_free(sf->column_bufs[k]);
+        } else if (sf->column_bufs[k] != nullptr) {
+            sf->column_store->give_back(sf->column_store->context, k);
+        }
     }
     spice_free(sf->column_bufs);
     spice_free(sf->sweep_store);

@@ -7,6 +7,20 @@
 
 #include <cstddef>
 
+// Where a record's value columns come from when a host hands out memory of
+// its own for them: the host extension's result matrices, which the reading
+// pass then fills in place instead of filling buffers that are copied later.
+// Without a store the columns come zero-filled from spice_calloc.
+struct spice_column_store {
+    // Zero-filled memory for column k: rows x sweeps doubles, column-major;
+    // null when it cannot be had.
+    double* (*take)(void* context, int column, std::size_t rows, std::size_t sweeps);
+    // The record is freed while still holding column k (a column taken out
+    // with take_column is not given back).
+    void (*give_back)(void* context, int column);
+    void* context;
+};
+
 // Name buffers hold at most 999 characters and the closing NUL.
 constexpr int SPICE_NAME_LEN = 1000;
 
@@ -47,6 +61,7 @@ struct SpiceData {
     double** column_bufs = nullptr; // num_data_cols allocations, or none when empty
     int row_capacity = 0;
     double* sweep_store = nullptr; // num_sweep_vars buffers of num_sweeps doubles
+    const spice_column_store* column_store = nullptr; // where the columns came from, or none
 
     char* signal_name(int i) { return signal_names + static_cast<std::size_t>(i) * SPICE_NAME_LEN; }
     const char* signal_name(int i) const {
@@ -98,7 +113,12 @@ SpiceData* init_SpiceData(int num_signals, int num_main_vars, int num_data_cols,
                           int num_sweeps, int num_sweep_vars, int num_sweep_params,
                           int block_values, int op_flag);
 
-// Frees the record with all its buffers; null is allowed.
+// The store in force for the records created from now on; none until set.
+// Returns the store it replaces.
+const spice_column_store* spice_set_column_store(const spice_column_store* store);
+
+// Frees the record with all its buffers; null is allowed. Columns that came
+// from a store and are still the record's are given back to it.
 void free_SpiceData(SpiceData* sf);
 
 // Copies text into a name buffer, cut to the 999 characters it holds.

@@ -146,3 +146,20 @@ pullwave_hs_file (path, pullwave_hs_header (tran_types, tran_names), {flat}, "en
 [printed, message, x] = capture_call (@() pullwave (path));
 pullwave_check (printed, "error in hs_validate_column: EOF reading block1 header\n", "no end mark");
 pullwave_check_signal (x, 3, "i_vdd_", table(:, 3), "no end mark");
+
+% The result matrices are Octave's own, made before the values are read; a
+% zeros() of the user's on the path is not the one that makes them.
+shadow = fullfile (dir, "shadow");
+mkdir (shadow);
+fid = fopen (fullfile (shadow, "zeros.m"), "w");
+fputs (fid, "function z = zeros (varargin)\n  error (\"the user's zeros was called\");\nend\n");
+fclose (fid);
+addpath (shadow);
+unwind_protect
+  path = fullfile (dir, "shadowed.tr0");
+  pullwave_hs_file (path, pullwave_hs_header (tran_types, tran_names), {flat});
+  x = pullwave_load_quietly (path, "zeros() shadowed");
+  pullwave_check_signal (x, 2, "v_out_", table(:, 2), "zeros() shadowed");
+unwind_protect_cleanup
+  rmpath (shadow);
+end_unwind_protect

@@ -30,14 +30,6 @@ hs_sweep make_sweep(int sweep, int rows, int columns, const std::vector<float>& 
     return out;
 }
 
-hs_header_desc transient_header() {
-    hs_header_desc d;
-    d.num_main_vars = 3;
-    d.types = {"1", "1", "8"};
-    d.names = {"TIME", "v(out)", "i(vdd)"};
-    return d;
-}
-
 std::string one_block(const hs_header_desc& d) {
     return hs_header_text(d);
 }

@@ -1,5 +1,7 @@
 #include "hspice_test_support.h"
 
+#include <cstdio>
+
 namespace {
 
 std::string captured;
@@ -26,13 +28,14 @@ const std::string& console_capture::text() const {
     return captured;
 }
 
-hs_load_result hs_load(const std::string& bytes, hs_reader_form form) {
+namespace {
+
+hs_load_result run_passes(hs_source& source, hs_reader_form form) {
     hs_load_result result;
     console_capture console;
     const hs_reader_form before = hs_form;
     hs_form = form;
     GLOBAL_VORTAN_FLAG = 0;
-    hs_source source(bytes.data(), bytes.size());
     char format_name[HS_FORMAT_NAME_LEN] = "";
     spice_data_ptr sf(hs_allocate_sf(source, format_name));
     result.format_name = format_name;
@@ -43,6 +46,37 @@ hs_load_result hs_load(const std::string& bytes, hs_reader_form form) {
     hs_form = before;
     result.console = console.text();
     return result;
+}
+
+} // namespace
+
+hs_load_result hs_load(const std::string& bytes, hs_reader_form form) {
+    hs_source source(bytes.data(), bytes.size());
+    return run_passes(source, form);
+}
+
+hs_load_result hs_load_file(const std::string& bytes) {
+    std::FILE* file = std::tmpfile();
+    if (file == nullptr) {
+        return {};
+    }
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::rewind(file);
+    hs_load_result result;
+    {
+        hs_source source(file);
+        result = run_passes(source, hs_reader_form::current);
+    }
+    std::fclose(file);
+    return result;
+}
+
+hs_header_desc transient_header() {
+    hs_header_desc d;
+    d.num_main_vars = 3;
+    d.types = {"1", "1", "8"};
+    d.names = {"TIME", "v(out)", "i(vdd)"};
+    return d;
 }
 
 double hs_value(const SpiceData& sf, int sweep, int row, int column) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "hspice_reader.h"
+#include "hspice_writer.h"
 #include "spice_data.h"
 #include "spice_data_host.h"
 
@@ -33,6 +34,14 @@ struct hs_load_result {
 };
 
 hs_load_result hs_load(const std::string& bytes, hs_reader_form form = hs_reader_form::current);
+
+// The same passes over the bytes written to a file and read through the
+// source's own buffer, as the Python module reads them. An empty result when
+// no temporary file can be had.
+hs_load_result hs_load_file(const std::string& bytes);
+
+// The header of a transient run with TIME, v(out) and i(vdd).
+hs_header_desc transient_header();
 
 // Value j of a sweep's row as stored (real part of column k).
 double hs_value(const SpiceData& sf, int sweep, int row, int column);
