@@ -224,12 +224,22 @@ bool column_values::start(int signals, int bits, std::int64_t expected_rows) {
     int slots = 1;
     if (large && signals_ > 0 && load_.alone())
         slots = static_cast<int>(
-            std::clamp<std::size_t>(ring_bytes / tile_bytes_, 2, tile_pipeline::most_slots));
+            std::clamp<std::size_t>(ring_bytes / tile_bytes_, 4, tile_pipeline::most_slots));
     if (!staging_.allocate(tile_bytes_ * static_cast<std::size_t>(slots), large))
         return false;
     if (slots > 1)
         pipeline_.start(&column_values::write_out, this, slots);
-    return signals_ <= 0 || grow(std::max<std::int64_t>(expected_rows, 1));
+    if (signals_ <= 0)
+        return true;
+    if (!grow(std::max<std::int64_t>(expected_rows, 1)))
+        return false;
+    // The helper's core also takes the zeroing of the columns' fresh pages.
+    if (slots > 1)
+        prefault_.start(columns_.data(), static_cast<std::size_t>(signals_),
+                        static_cast<std::size_t>(std::max<std::int64_t>(expected_rows, 1)) *
+                            item_size(),
+                        static_cast<std::size_t>(stride_) * item_size());
+    return true;
 }
 
 void* column_values::room() {
@@ -337,6 +347,7 @@ bool column_values::grow(std::int64_t rows_needed) {
         static_cast<std::size_t>(stride))
         return false;
     bulk_buffer bigger;
+    prefault_.stop();
     if (!bigger.allocate(bytes))
         return false;
     if (rows_ > 0) {
@@ -352,12 +363,14 @@ bool column_values::grow(std::int64_t rows_needed) {
 
 bool column_values::finish() {
     const bool done = signals_ <= 0 || staging_.data() == nullptr || flush(true);
+    prefault_.stop();
     pipeline_.stop();
     load_.end();
     return done;
 }
 
 void column_values::clear() {
+    prefault_.stop();
     pipeline_.stop();
     load_.end();
     columns_.reset();

@@ -74,6 +74,7 @@ class column_values final : public value_sink {
     std::size_t tile_bytes_ = 0;
     std::size_t slot_ = 0;
     tile_pipeline pipeline_;
+    page_prefault prefault_;
     running_load load_;
     std::size_t staging_values_ = 0;
     std::size_t staged_ = 0;

@@ -3,6 +3,12 @@
 #include <atomic>
 #include <system_error>
 
+#include <sys/mman.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vortan::waveform {
 
 namespace {
@@ -25,17 +31,33 @@ void running_load::end() noexcept {
     counted_ = false;
 }
 
+namespace {
+// The load's thread wakes a sleeping helper once this many tiles wait for
+// it, and writes tiles out itself once one more waits.
+constexpr std::uint32_t wake_helper_at = 2;
+constexpr std::uint32_t write_out_self_at = 3;
+// A helper out of work looks for more this often before it sleeps.
+constexpr int looks_before_sleep = 256;
+
+void pause() noexcept {
+#if defined(__SSE2__)
+    _mm_pause();
+#endif
+}
+} // namespace
+
 bool tile_pipeline::start(work write_out, void* context, int slots) noexcept {
     if (running())
         return true;
-    slots_ = static_cast<std::uint32_t>(slots < 2 ? 2 : slots > most_slots ? most_slots : slots);
+    slots_ = static_cast<std::uint32_t>(slots < 4 ? 4 : slots > most_slots ? most_slots : slots);
     write_out_ = write_out;
     context_ = context;
+    for (auto& f : finished_)
+        f = 0;
     handed_ = 0;
-    done_ = 0;
+    claimed_ = 0;
+    loader_waiting_ = false;
     helper_asleep_ = false;
-    loader_asleep_ = false;
-    draining_ = false;
     quit_ = false;
     try {
         helper_ = std::thread([this] { serve(); });
@@ -45,79 +67,125 @@ bool tile_pipeline::start(work write_out, void* context, int slots) noexcept {
     return true;
 }
 
-// Each side announces its sleep before it looks at the counters a last time,
-// and the other changes a counter before it looks at the announcement: one
-// of the two sees the other, so no wake is lost.
-template <class Ready>
-void tile_pipeline::sleep_until(std::condition_variable& bell, std::atomic<bool>& asleep,
-                                Ready ready) {
-    std::unique_lock hold(lock_);
-    asleep = true;
-    bell.wait(hold, ready);
-    asleep = false;
+bool tile_pipeline::write_out_one() noexcept {
+    std::uint32_t number = claimed_.load();
+    do {
+        if (number == handed_.load())
+            return false;
+    } while (!claimed_.compare_exchange_weak(number, number + 1));
+    const job& next = jobs_[number % slots_];
+    write_out_(context_, next.tile, next.count, next.first_row);
+    std::atomic<std::uint32_t>& done = finished_[number % slots_];
+    done.store(number + 1);
+    // Announced before the loader looks at `done` a last time, and looked
+    // at here after `done` changed: one of the two sees the other.
+    if (loader_waiting_.load())
+        done.notify_all();
+    return true;
 }
 
-void tile_pipeline::wake(std::condition_variable& bell) {
-    std::lock_guard hold(lock_);
-    bell.notify_one();
+void tile_pipeline::wait_for(std::uint32_t number) noexcept {
+    std::atomic<std::uint32_t>& done = finished_[number % slots_];
+    while (done.load() <= number) {
+        if (write_out_one())
+            continue;
+        // The helper is writing it out now.
+        loader_waiting_.store(true);
+        if (const std::uint32_t seen = done.load(); seen <= number)
+            done.wait(seen);
+        loader_waiting_.store(false);
+    }
 }
 
 void tile_pipeline::serve() noexcept {
-    const std::uint32_t half = slots_ / 2;
     for (;;) {
-        const std::uint32_t done = done_.load(std::memory_order_relaxed);
-        if (handed_.load(std::memory_order_acquire) != done) {
-            const job next = jobs_[done % slots_];
-            write_out_(context_, next.tile, next.count, next.first_row);
-            done_.store(done + 1);
-            // The loader sleeps until half the ring is free, or all of it
-            // when it drains.
-            if (loader_asleep_ && (waiting() <= half))
-                wake(loader_bell_);
-            continue;
+        bool worked = false;
+        for (int look = 0; look < looks_before_sleep && !worked; ++look) {
+            worked = write_out_one();
+            if (!worked)
+                pause();
         }
+        if (worked)
+            continue;
+        std::unique_lock hold(lock_);
         if (quit_)
             return;
-        // Nothing to do until half the ring is full, or the loader wants it
-        // all written out now.
-        sleep_until(helper_bell_, helper_asleep_, [&] {
-            const std::uint32_t w = waiting();
-            return quit_ || w >= half || (draining_ && w > 0);
-        });
+        helper_asleep_ = true;
+        helper_bell_.wait(hold, [this] { return quit_ || unclaimed() > 0; });
+        helper_asleep_ = false;
     }
 }
 
 int tile_pipeline::pass(int slot, const void* tile, std::size_t count,
                         std::int64_t first_row) noexcept {
-    const std::uint32_t half = slots_ / 2;
-    const std::uint32_t handed = handed_.load(std::memory_order_relaxed);
-    jobs_[handed % slots_] = {tile, count, first_row};
-    handed_.store(handed + 1);
-    if (helper_asleep_ && waiting() >= half)
-        wake(helper_bell_);
-    // The next slot is free once the helper is done with the tile handed
-    // over a ring ago.
-    if (waiting() >= slots_)
-        sleep_until(loader_bell_, loader_asleep_, [&] { return waiting() <= half; });
+    const std::uint32_t number = handed_.load();
+    jobs_[number % slots_] = {tile, count, first_row};
+    handed_.store(number + 1);
+    if (helper_asleep_.load() && unclaimed() >= wake_helper_at) {
+        std::lock_guard hold(lock_);
+        helper_bell_.notify_one();
+    }
+    // Tiles waiting longer would leave the cache before they are read.
+    while (unclaimed() >= write_out_self_at && write_out_one()) {
+    }
+    // The next slot is free once the tile handed over a ring ago is out.
+    if (number + 1 >= slots_)
+        wait_for(number + 1 - slots_);
     return (slot + 1) % static_cast<int>(slots_);
 }
 
 void tile_pipeline::drain() noexcept {
-    if (!running() || waiting() == 0)
+    if (!running())
         return;
-    draining_ = true;
-    if (helper_asleep_)
-        wake(helper_bell_);
-    sleep_until(loader_bell_, loader_asleep_, [&] { return waiting() == 0; });
-    draining_ = false;
+    while (write_out_one()) {
+    }
+    const std::uint32_t handed = handed_.load();
+    for (std::uint32_t n = handed > slots_ ? handed - slots_ : 0; n < handed; ++n)
+        wait_for(n);
 }
 
 void tile_pipeline::stop() noexcept {
     if (!running())
         return;
     drain();
+    {
+        std::lock_guard hold(lock_);
+        quit_ = true;
+    }
+    helper_bell_.notify_one();
+    helper_.join();
+}
+
+void page_prefault::start(void* first, std::size_t columns, std::size_t column_bytes,
+                          std::size_t stride_bytes) noexcept {
+    stop();
+    quit_ = false;
+    auto walk = [this, first, columns, column_bytes, stride_bytes] {
+        constexpr std::size_t page = 4096;
+        constexpr std::size_t slice = std::size_t{2} << 20;
+        const auto base = reinterpret_cast<std::uintptr_t>(first);
+        for (std::size_t at = 0; at < column_bytes; at += slice) {
+            const std::size_t end = at + slice < column_bytes ? at + slice : column_bytes;
+            for (std::size_t c = 0; c < columns; ++c) {
+                if (quit_.load(std::memory_order_relaxed))
+                    return;
+                const std::uintptr_t from = (base + c * stride_bytes + at) / page * page;
+                const std::uintptr_t to = (base + c * stride_bytes + end + page - 1) / page * page;
+                if (::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0)
+                    return;
+            }
+        }
+    };
+    try {
+        helper_ = std::thread(walk);
+    } catch (const std::system_error&) {
+    }
+}
+
+void page_prefault::stop() noexcept {
+    if (!helper_.joinable())
+        return;
     quit_ = true;
-    wake(helper_bell_);
     helper_.join();
 }
 
