@@ -33,11 +33,12 @@ void running_load::end() noexcept {
 
 namespace {
 // The load's thread wakes a sleeping helper once this many tiles wait for
-// it, and writes tiles out itself once one more waits.
-constexpr std::uint32_t wake_helper_at = 2;
-constexpr std::uint32_t write_out_self_at = 3;
+// it, and writes tiles out itself once all but one slot of the ring wait.
+constexpr std::uint32_t wake_helper_at = 1;
+// The columns' pages are faulted in a slice of every column at a time.
+constexpr std::size_t prefault_slice = std::size_t{2} << 20;
 // A helper out of work looks for more this often before it sleeps.
-constexpr int looks_before_sleep = 256;
+constexpr int looks_before_sleep = 4096;
 
 void pause() noexcept {
 #if defined(__SSE2__)
@@ -126,7 +127,7 @@ int tile_pipeline::pass(int slot, const void* tile, std::size_t count,
         helper_bell_.notify_one();
     }
     // Tiles waiting longer would leave the cache before they are read.
-    while (unclaimed() >= write_out_self_at && write_out_one()) {
+    while (unclaimed() >= slots_ - 1 && write_out_one()) {
     }
     // The next slot is free once the tile handed over a ring ago is out.
     if (number + 1 >= slots_)
@@ -159,10 +160,15 @@ void tile_pipeline::stop() noexcept {
 void page_prefault::start(void* first, std::size_t columns, std::size_t column_bytes,
                           std::size_t stride_bytes) noexcept {
     stop();
+    // Columns shorter than a slice are all written from the first tile on:
+    // a walk could never get ahead of the load, only fault the same pages
+    // in beside it.
+    if (column_bytes <= prefault_slice)
+        return;
     quit_ = false;
     auto walk = [this, first, columns, column_bytes, stride_bytes] {
         constexpr std::size_t page = 4096;
-        constexpr std::size_t slice = std::size_t{2} << 20;
+        constexpr std::size_t slice = prefault_slice;
         const auto base = reinterpret_cast<std::uintptr_t>(first);
         for (std::size_t at = 0; at < column_bytes; at += slice) {
             const std::size_t end = at + slice < column_bytes ? at + slice : column_bytes;
