@@ -45,6 +45,35 @@ void pause() noexcept {
     _mm_pause();
 #endif
 }
+
+// Faults in [first, first + bytes) for writing; the contents stay as they
+// are. False when the kernel cannot (an older one lacks the call).
+bool populate(std::uintptr_t first, std::size_t bytes) noexcept {
+    constexpr std::size_t page = 4096;
+    const std::uintptr_t from = first / page * page;
+    const std::uintptr_t to = (first + bytes + page - 1) / page * page;
+    return ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0;
+}
+
+void populate_in_two(void* first, std::size_t bytes) noexcept {
+    const auto start = reinterpret_cast<std::uintptr_t>(first);
+    // The halves meet on a huge page, so that neither thread faults in a
+    // page of the other's.
+    constexpr std::size_t huge_page = std::size_t{2} << 20;
+    const std::size_t half = (bytes / 2 + huge_page - 1) / huge_page * huge_page;
+    if (half >= bytes) {
+        populate(start, bytes);
+        return;
+    }
+    try {
+        std::thread second([=] { populate(start + half, bytes - half); });
+        populate(start, half);
+        second.join();
+    } catch (const std::system_error&) {
+        populate(start, bytes);
+    }
+}
+
 } // namespace
 
 bool tile_pipeline::start(work write_out, void* context, int slots) noexcept {
@@ -162,22 +191,20 @@ void page_prefault::start(void* first, std::size_t columns, std::size_t column_b
     stop();
     // Columns shorter than a slice are all written from the first tile on:
     // a walk could never get ahead of the load, only fault the same pages
-    // in beside it.
-    if (column_bytes <= prefault_slice)
+    // in beside it. They are faulted in now, half on each thread.
+    if (column_bytes <= prefault_slice) {
+        populate_in_two(first, (columns - 1) * stride_bytes + column_bytes);
         return;
+    }
     quit_ = false;
     auto walk = [this, first, columns, column_bytes, stride_bytes] {
-        constexpr std::size_t page = 4096;
         constexpr std::size_t slice = prefault_slice;
         const auto base = reinterpret_cast<std::uintptr_t>(first);
         for (std::size_t at = 0; at < column_bytes; at += slice) {
             const std::size_t end = at + slice < column_bytes ? at + slice : column_bytes;
             for (std::size_t c = 0; c < columns; ++c) {
-                if (quit_.load(std::memory_order_relaxed))
-                    return;
-                const std::uintptr_t from = (base + c * stride_bytes + at) / page * page;
-                const std::uintptr_t to = (base + c * stride_bytes + end + page - 1) / page * page;
-                if (::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0)
+                if (quit_.load(std::memory_order_relaxed) ||
+                    !populate(base + c * stride_bytes + at, end - at))
                     return;
             }
         }
