@@ -218,11 +218,11 @@ bool column_values::start(int signals, int bits, std::int64_t expected_rows) {
     const bool large = expected_bytes >= bulk_load_bytes;
     load_.begin();
     tile_bytes_ = (staging_values_ * item_size() + 63) / 64 * 64;
-    // A large load that runs alone gets a ring of tiles and a helper to
-    // write them out: as many as fit in a huge page or two, so that the ring
+    // A large load that runs alone, with a core to spare, gets a ring of
+    // tiles and a helper to write them out: as many as fit in a huge page or two, so that the ring
     // stays in the cache and costs the load no memory to speak of.
     int slots = 1;
-    if (large && signals_ > 0 && load_.alone())
+    if (large && signals_ > 0 && load_.alone() && core_to_spare())
         slots = static_cast<int>(
             std::clamp<std::size_t>(ring_bytes / tile_bytes_, 4, tile_pipeline::most_slots));
     if (!staging_.allocate(tile_bytes_ * static_cast<std::size_t>(slots), large))

@@ -3,7 +3,13 @@
 #include <atomic>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -13,10 +19,41 @@ namespace vortan::waveform {
 
 namespace {
 std::atomic<int> loads_now{0};
+std::atomic<helper_policy> helpers_taken{helper_policy::when_idle};
 } // namespace
 
 int loads_running() noexcept {
     return loads_now.load(std::memory_order_relaxed);
+}
+
+void use_helpers(helper_policy policy) noexcept {
+    helpers_taken.store(policy, std::memory_order_relaxed);
+}
+
+bool core_to_spare() noexcept {
+    if (const helper_policy policy = helpers_taken.load(std::memory_order_relaxed);
+        policy != helper_policy::when_idle)
+        return policy == helper_policy::always;
+    cpu_set_t cores;
+    if (::sched_getaffinity(0, sizeof cores, &cores) != 0)
+        return false;
+    const int usable = CPU_COUNT(&cores);
+    if (usable < 2)
+        return false;
+    // The kernel's count of runnable threads, this one among them.
+    const int fd = ::open("/proc/stat", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char text[16384];
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (got <= 0)
+        return false;
+    text[got] = '\0';
+    const char* line = std::strstr(text, "\nprocs_running ");
+    if (line == nullptr)
+        return false;
+    return std::atoi(line + std::strlen("\nprocs_running ")) < usable;
 }
 
 void running_load::begin() noexcept {
@@ -38,7 +75,7 @@ constexpr std::uint32_t wake_helper_at = 1;
 // The columns' pages are faulted in a slice of every column at a time.
 constexpr std::size_t prefault_slice = std::size_t{2} << 20;
 // A helper out of work looks for more this often before it sleeps.
-constexpr int looks_before_sleep = 4096;
+constexpr int looks_before_sleep = 256;
 
 void pause() noexcept {
 #if defined(__SSE2__)
@@ -223,7 +260,7 @@ void page_prefault::stop() noexcept {
 }
 
 void run_in_two(split_job first, split_job second, void* context) noexcept {
-    if (loads_running() == 0) {
+    if (loads_running() == 0 && core_to_spare()) {
         try {
             std::thread helper(second, context);
             first(context);

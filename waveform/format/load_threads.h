@@ -25,6 +25,17 @@ namespace vortan::waveform {
 // Loads running in this process now.
 int loads_running() noexcept;
 
+// Whether a core sits idle now: fewer threads of the whole machine are
+// runnable than it has cores for this process, the caller counted. Where
+// every core is busy already, a helper only takes turns with the load on
+// its core and slows it down.
+bool core_to_spare() noexcept;
+
+// When loads take helpers: while a core is idle (the default), or always
+// (tests of the helpers' work on a busy machine), or never.
+enum class helper_policy { when_idle, always, never };
+void use_helpers(helper_policy policy) noexcept;
+
 // A load's turn in that count, from begin() to end().
 class running_load {
   public:
@@ -34,7 +45,7 @@ class running_load {
     running_load& operator=(const running_load&) = delete;
     void begin() noexcept;
     void end() noexcept;
-    // True when no other load runs beside this one.
+    // True when no other load of this process runs beside this one.
     bool alone() const noexcept { return counted_ && loads_running() == 1; }
 
   private:
@@ -130,8 +141,9 @@ class page_prefault {
 };
 
 // Runs first(context) on the caller's thread and second(context) on a helper
-// thread at the same time when no load is running and a thread can be had;
-// both on the caller's thread one after the other otherwise.
+// thread at the same time when no load is running, a core is idle and a
+// thread can be had; both on the caller's thread one after the other
+// otherwise.
 using split_job = void (*)(void* context);
 void run_in_two(split_job first, split_job second, void* context) noexcept;
 

@@ -203,6 +203,8 @@ TEST_F(binwave_store, a_large_load_comes_out_whole_alone_or_beside_another_and_f
     // a helper thread, and goes on alone when another load starts beside it.
     // Seven signals, and a last row left incomplete.
     const std::size_t threads_before = thread_count();
+    // Helpers whether or not the machine is busy now.
+    use_helpers(helper_policy::always);
     for (int bits : {32, 64}) {
         const std::size_t rows = (bits == 64 ? 160000 : 320000) + 5;
         file_model m;
@@ -241,6 +243,7 @@ TEST_F(binwave_store, a_large_load_comes_out_whole_alone_or_beside_another_and_f
         char name[BINWAVE_NAME_TEXT_SIZE];
         EXPECT_EQ(lssig(&record, name, error), 1);
     }
+    use_helpers(helper_policy::when_idle);
     EXPECT_EQ(thread_count(), threads_before);
 }
 
