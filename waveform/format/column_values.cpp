@@ -219,8 +219,9 @@ bool column_values::start(int signals, int bits, std::int64_t expected_rows) {
     load_.begin();
     tile_bytes_ = (staging_values_ * item_size() + 63) / 64 * 64;
     // A large load that runs alone, with a core to spare, gets a ring of
-    // tiles and a helper to write them out: as many as fit in a huge page or two, so that the ring
-    // stays in the cache and costs the load no memory to speak of.
+    // tiles and a helper to write them out: as many as fit in a huge page,
+    // so that the ring stays in the cache and costs the load no memory to
+    // speak of.
     int slots = 1;
     if (large && signals_ > 0 && load_.alone() && core_to_spare())
         slots = static_cast<int>(

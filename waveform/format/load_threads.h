@@ -129,7 +129,9 @@ class page_prefault {
 
     // `columns` blocks of `column_bytes`, `stride_bytes` apart from
     // `first`, inside one mapping; the helper walks them a slice of every
-    // column at a time. Nothing is started when no thread can be had.
+    // column at a time. Columns shorter than a slice, which the load's first
+    // tile writes to all at once, are faulted in before start() returns,
+    // half on each thread. Nothing is started when no thread can be had.
     void start(void* first, std::size_t columns, std::size_t column_bytes,
                std::size_t stride_bytes) noexcept;
     // Stops the walk where it is and ends the thread.
