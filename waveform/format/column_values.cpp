@@ -164,8 +164,8 @@ template <class T> void copy_values(const T* in, std::size_t n, double* out) {
         widen(in, n, out);
 }
 
-template <class T> void copy_column_values(const T* in, std::size_t n, double* out) {
-    if (n * sizeof(double) < split_copy_bytes) {
+template <class T> void copy_column_values(const T* in, std::size_t n, double* out, bool in_two) {
+    if (!in_two || n * sizeof(double) < split_copy_bytes) {
         copy_values(in, n, out);
         return;
     }
@@ -223,7 +223,7 @@ bool column_values::start(int signals, int bits, std::int64_t expected_rows) {
     // so that the ring stays in the cache and costs the load no memory to
     // speak of.
     int slots = 1;
-    if (large && signals_ > 0 && load_.alone() && core_to_spare())
+    if (helpers_allowed_ && large && signals_ > 0 && load_.alone() && core_to_spare())
         slots = static_cast<int>(
             std::clamp<std::size_t>(ring_bytes / tile_bytes_, 4, tile_pipeline::most_slots));
     if (!staging_.allocate(tile_bytes_ * static_cast<std::size_t>(slots), large))
@@ -400,9 +400,10 @@ bool column_values::copy_column(int column, std::int64_t rows, double* out) cons
         return false;
     const auto n = static_cast<std::size_t>(rows);
     if (bits_ == 64)
-        copy_column_values(columns_.as<const double>() + column * stride_, n, out);
+        copy_column_values(columns_.as<const double>() + column * stride_, n, out,
+                           helpers_allowed_);
     else
-        copy_column_values(columns_.as<const float>() + column * stride_, n, out);
+        copy_column_values(columns_.as<const float>() + column * stride_, n, out, helpers_allowed_);
     return true;
 }
 

@@ -25,6 +25,11 @@ class column_values final : public value_sink {
     column_values(const column_values&) = delete;
     column_values& operator=(const column_values&) = delete;
 
+    // Lets large loads and copies take helper threads (load_threads.h) from
+    // now on. A host that runs loads side by side on threads of its own
+    // keeps the cores busy itself, and leaves this off.
+    void allow_helpers() { helpers_allowed_ = true; }
+
     // The de-interleaving on its own, for readers that know their row width
     // up front: `signals` values per row of `bits` width, room made for
     // `expected_rows` rows (more rows grow it). False when the memory cannot
@@ -76,6 +81,7 @@ class column_values final : public value_sink {
     tile_pipeline pipeline_;
     page_prefault prefault_;
     running_load load_;
+    bool helpers_allowed_ = false;
     std::size_t staging_values_ = 0;
     std::size_t staged_ = 0;
     std::int64_t stride_ = 0; // rows each column has room for

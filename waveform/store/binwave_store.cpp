@@ -114,6 +114,7 @@ int load_into_store(sig_file_info* record, byte_source* source, char* error_msg)
     }
 
     store_host reader(path, error_msg);
+    store.values.allow_helpers();
     int num_sigs = 0;
     int num_samples = 0;
     int result =

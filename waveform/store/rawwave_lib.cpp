@@ -211,6 +211,7 @@ int read_from(ngspice_raw::byte_source& src, const char* path, char* error) {
     if (!make_first_records(path, error))
         return 1;
     store.values.clear();
+    store.values.allow_helpers();
     store_columns sink(src.remaining());
     ngspice_raw::status st =
         ngspice_raw::read_values(src, store_layout(), store.analysis_type, sink);
