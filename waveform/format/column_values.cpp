@@ -19,6 +19,8 @@ namespace {
 // least this many rows, so that each column gets a run of whole cache lines.
 constexpr std::size_t tile_values = 32768;
 constexpr std::size_t least_tile_rows = 64;
+// The ring of tiles of a load with a helper thread, at most.
+constexpr std::size_t ring_bytes = std::size_t{2} << 20;
 
 // Rows of `signals` values to columns. A group of columns at a time: each row
 // gives a short contiguous run (one cache line of floats), and each column of
@@ -143,6 +145,45 @@ void widen(const float* in, std::size_t n, double* out) {
         out[i] = static_cast<double>(in[i]);
 }
 
+// A column handed out whole is as large as the load was: its copy, into
+// memory that the host has not touched yet, is split over two threads when
+// it is at least this large.
+constexpr std::size_t split_copy_bytes = std::size_t{4} << 20;
+
+template <class T> struct column_copy {
+    const T* in;
+    double* out;
+    std::size_t middle; // where the second thread starts
+    std::size_t n;
+};
+
+template <class T> void copy_values(const T* in, std::size_t n, double* out) {
+    if constexpr (sizeof(T) == sizeof(double))
+        std::memcpy(out, in, n * sizeof(double));
+    else
+        widen(in, n, out);
+}
+
+template <class T> void copy_column_values(const T* in, std::size_t n, double* out, bool in_two) {
+    if (!in_two || n * sizeof(double) < split_copy_bytes) {
+        copy_values(in, n, out);
+        return;
+    }
+    // The halves meet on a cache line of the output.
+    const auto line_offset = reinterpret_cast<std::uintptr_t>(out + n / 2) % 64 / sizeof(double);
+    column_copy<T> copy{in, out, n / 2 - line_offset, n};
+    run_in_two(
+        [](void* c) {
+            const auto& p = *static_cast<column_copy<T>*>(c);
+            copy_values(p.in, p.middle, p.out);
+        },
+        [](void* c) {
+            const auto& p = *static_cast<column_copy<T>*>(c);
+            copy_values(p.in + p.middle, p.n - p.middle, p.out + p.middle);
+        },
+        &copy);
+}
+
 template <class T>
 void copy_rows(const T* from, std::int64_t from_stride, T* to, std::int64_t to_stride, int signals,
                std::int64_t rows) {
@@ -174,9 +215,32 @@ bool column_values::start(int signals, int bits, std::int64_t expected_rows) {
     // rather than a few hundred small ones to fault in.
     const auto expected_bytes = static_cast<std::size_t>(std::max<std::int64_t>(expected_rows, 0)) *
                                 static_cast<std::size_t>(std::max(signals_, 0)) * item_size();
-    if (!staging_.allocate(staging_values_ * item_size(), expected_bytes >= bulk_load_bytes))
+    const bool large = expected_bytes >= bulk_load_bytes;
+    load_.begin();
+    tile_bytes_ = (staging_values_ * item_size() + 63) / 64 * 64;
+    // A large load that runs alone, with a core to spare, gets a ring of
+    // tiles and a helper to write them out: as many as fit in a huge page,
+    // so that the ring stays in the cache and costs the load no memory to
+    // speak of.
+    int slots = 1;
+    if (helpers_allowed_ && large && signals_ > 0 && load_.alone() && core_to_spare())
+        slots = static_cast<int>(
+            std::clamp<std::size_t>(ring_bytes / tile_bytes_, 4, tile_pipeline::most_slots));
+    if (!staging_.allocate(tile_bytes_ * static_cast<std::size_t>(slots), large))
         return false;
-    return signals_ <= 0 || grow(std::max<std::int64_t>(expected_rows, 1));
+    if (slots > 1)
+        pipeline_.start(&column_values::write_out, this, slots);
+    if (signals_ <= 0)
+        return true;
+    if (!grow(std::max<std::int64_t>(expected_rows, 1)))
+        return false;
+    // The helper's core also takes the zeroing of the columns' fresh pages.
+    if (slots > 1)
+        prefault_.start(columns_.data(), static_cast<std::size_t>(signals_),
+                        static_cast<std::size_t>(std::max<std::int64_t>(expected_rows, 1)) *
+                            item_size(),
+                        static_cast<std::size_t>(stride_) * item_size());
+    return true;
 }
 
 void* column_values::room() {
@@ -186,7 +250,7 @@ void* column_values::room() {
         staged_ = 0;
     else if (staged_ + DATA_FRAME_VALUES > staging_values_ && !flush())
         return nullptr;
-    return staging_.as<unsigned char>() + staged_ * item_size();
+    return tile() + staged_ * item_size();
 }
 
 void* column_values::data_block(reader_host& host, const header_frame* first_header, int bits,
@@ -223,20 +287,48 @@ bool column_values::flush(bool last) {
     std::size_t count = staged_ / n;
     if (!last)
         count = count / line_rows * line_rows;
+    if (!last && pipeline_.running() && load_.alone())
+        return flush_beside(count);
+    // The helper may still be writing out earlier tiles, and grow() may move
+    // the columns.
+    pipeline_.drain();
     if (rows_ + static_cast<std::int64_t>(count) > stride_ &&
         !grow(rows_ + static_cast<std::int64_t>(count)))
         return false;
-    if (bits_ == 64)
-        transpose(staging_.as<const double>(), count, signals_, columns_.as<double>(), stride_,
-                  rows_);
-    else
-        transpose(staging_.as<const float>(), count, signals_, columns_.as<float>(), stride_,
-                  rows_);
+    write_out(this, tile(), count, rows_);
     rows_ += static_cast<std::int64_t>(count);
     // The values of an unfinished row wait for the next block.
     const std::size_t left = staged_ - count * n;
-    std::memmove(staging_.as<unsigned char>(),
-                 staging_.as<unsigned char>() + count * n * item_size(), left * item_size());
+    std::memmove(tile(), tile() + count * n * item_size(), left * item_size());
+    staged_ = left;
+    return true;
+}
+
+void column_values::write_out(void* self, const void* tile, std::size_t count,
+                              std::int64_t first_row) {
+    auto& v = *static_cast<column_values*>(self);
+    if (v.bits_ == 64)
+        transpose(static_cast<const double*>(tile), count, v.signals_, v.columns_.as<double>(),
+                  v.stride_, first_row);
+    else
+        transpose(static_cast<const float*>(tile), count, v.signals_, v.columns_.as<float>(),
+                  v.stride_, first_row);
+}
+
+// The tile's whole rows go to the helper, and the load goes on in the next
+// tile of the ring, starting with the values of the unfinished row.
+bool column_values::flush_beside(std::size_t count) {
+    if (rows_ + static_cast<std::int64_t>(count) > stride_) {
+        pipeline_.drain();
+        if (!grow(rows_ + static_cast<std::int64_t>(count)))
+            return false;
+    }
+    const unsigned char* full = tile();
+    slot_ = static_cast<std::size_t>(pipeline_.pass(static_cast<int>(slot_), full, count, rows_));
+    rows_ += static_cast<std::int64_t>(count);
+    const std::size_t done = count * static_cast<std::size_t>(signals_);
+    const std::size_t left = staged_ - done;
+    std::memcpy(tile(), full + done * item_size(), left * item_size());
     staged_ = left;
     return true;
 }
@@ -256,6 +348,7 @@ bool column_values::grow(std::int64_t rows_needed) {
         static_cast<std::size_t>(stride))
         return false;
     bulk_buffer bigger;
+    prefault_.stop();
     if (!bigger.allocate(bytes))
         return false;
     if (rows_ > 0) {
@@ -270,12 +363,21 @@ bool column_values::grow(std::int64_t rows_needed) {
 }
 
 bool column_values::finish() {
-    return signals_ <= 0 || staging_.data() == nullptr || flush(true);
+    const bool done = signals_ <= 0 || staging_.data() == nullptr || flush(true);
+    prefault_.stop();
+    pipeline_.stop();
+    load_.end();
+    return done;
 }
 
 void column_values::clear() {
+    prefault_.stop();
+    pipeline_.stop();
+    load_.end();
     columns_.reset();
     staging_.reset();
+    tile_bytes_ = 0;
+    slot_ = 0;
     staging_values_ = 0;
     staged_ = 0;
     stride_ = 0;
@@ -297,11 +399,11 @@ bool column_values::copy_column(int column, std::int64_t rows, double* out) cons
     if (rows > rows_ || column < 0 || column >= signals_)
         return false;
     const auto n = static_cast<std::size_t>(rows);
-    if (bits_ == 64) {
-        std::memcpy(out, columns_.as<const double>() + column * stride_, n * sizeof(double));
-    } else {
-        widen(columns_.as<const float>() + column * stride_, n, out);
-    }
+    if (bits_ == 64)
+        copy_column_values(columns_.as<const double>() + column * stride_, n, out,
+                           helpers_allowed_);
+    else
+        copy_column_values(columns_.as<const float>() + column * stride_, n, out, helpers_allowed_);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "bulk_memory.h"
+#include "load_threads.h"
 #include "value_sink.h"
 
 #include <cstdint>
@@ -19,6 +20,16 @@ namespace vortan::waveform {
 
 class column_values final : public value_sink {
   public:
+    column_values() = default;
+    ~column_values() { clear(); }
+    column_values(const column_values&) = delete;
+    column_values& operator=(const column_values&) = delete;
+
+    // Lets large loads and copies take helper threads (load_threads.h) from
+    // now on. A host that runs loads side by side on threads of its own
+    // keeps the cores busy itself, and leaves this off.
+    void allow_helpers() { helpers_allowed_ = true; }
+
     // The de-interleaving on its own, for readers that know their row width
     // up front: `signals` values per row of `bits` width, room made for
     // `expected_rows` rows (more rows grow it). False when the memory cannot
@@ -54,11 +65,23 @@ class column_values final : public value_sink {
 
   private:
     bool flush(bool last = false);
+    bool flush_beside(std::size_t count);
+    static void write_out(void* self, const void* tile, std::size_t count, std::int64_t first_row);
     bool grow(std::int64_t rows_needed);
     std::size_t item_size() const { return bits_ == 64 ? 8 : 4; }
+    unsigned char* tile() const { return staging_.as<unsigned char>() + slot_ * tile_bytes_; }
 
     bulk_buffer columns_;
+    // The staging tile; for a large load that runs alone, a ring of them,
+    // which a helper thread writes out while the load fills the next: the
+    // file's read and the de-interleave overlap.
     bulk_buffer staging_;
+    std::size_t tile_bytes_ = 0;
+    std::size_t slot_ = 0;
+    tile_pipeline pipeline_;
+    page_prefault prefault_;
+    running_load load_;
+    bool helpers_allowed_ = false;
     std::size_t staging_values_ = 0;
     std::size_t staged_ = 0;
     std::int64_t stride_ = 0; // rows each column has room for

@@ -80,6 +80,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
     int num_sigs = 0;
     int num_samples = 0;
+    file.values.allow_helpers();
     // An unopenable file raises its own host error inside the reader.
     if (load_blocks_from_file(host, path, file.headers, file.values, &num_sigs, &num_samples) !=
             0 ||

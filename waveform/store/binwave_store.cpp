@@ -5,6 +5,7 @@
 #include "frame_reader.h"
 #include "library_build.h"
 #include "library_conventions.h"
+#include "name_index.h"
 
 #include <cstring>
 
@@ -20,6 +21,7 @@ struct names_and_data_file_info {
     // arena and go with it at once.
     bulk_arena records;
     name_list* names = nullptr;
+    name_index index;
     column_values values;
     bool loaded = false;
     char filename[path_text_size] = "NULL";
@@ -44,6 +46,7 @@ class store_host final : public library_host {
 
 void empty_store() {
     store.names = nullptr;
+    store.index.clear();
     store.records.reset();
     store.values.clear();
     store.loaded = false;
@@ -111,6 +114,7 @@ int load_into_store(sig_file_info* record, byte_source* source, char* error_msg)
     }
 
     store_host reader(path, error_msg);
+    store.values.allow_helpers();
     int num_sigs = 0;
     int num_samples = 0;
     int result =
@@ -164,7 +168,7 @@ int lssig(sig_file_info* file_info, char* signal_name, char* error_msg) {
     if (signal_name == nullptr)
         return 1;
     if (store.cur_sig_count >= 0 && store.cur_sig_count < store.num_sigs) {
-        const name_list* node = name_at(store.names, store.cur_sig_count);
+        const name_list* node = store.index.at(store.names, store.cur_sig_count);
         std::memcpy(signal_name, node->name, NAME_LIST_NAME_SIZE - 1);
         signal_name[NAME_LIST_NAME_SIZE - 1] = '\0';
         ++store.cur_sig_count;
@@ -182,7 +186,7 @@ int evalsig(sig_file_info* file_info, const char* signal_name, double* values, c
     const char* signal = or_empty(signal_name);
     if (!record_is_current(file_info, signal, error_msg))
         return 1;
-    const int column = find_name(store.names, signal);
+    const int column = store.index.find(store.names, signal);
     if (column < 0 || column >= store.num_sigs) {
         write_missing_signal(error_msg, signal, file_info->filename);
         return 1;

@@ -6,6 +6,7 @@
 
 #include "column_values.h"
 #include "library_conventions.h"
+#include "name_index.h"
 #include "name_list.h"
 #include "ngspice_raw.hpp"
 #include "ngspice_raw_messages.hpp"
@@ -32,6 +33,7 @@ enum class stage { empty, sized, named, loaded };
 
 struct names_and_data_file_info {
     name_list* names = nullptr;
+    name_index index;
     // The kept values as one column per kept value of a point, so that a
     // fetch is a contiguous copy.
     column_values values;
@@ -59,6 +61,7 @@ const char* or_empty(const char* s) {
 }
 
 void empty_store() {
+    store.index.clear();
     free_name_list(store.names);
     store.names = nullptr;
     store.values.clear();
@@ -186,6 +189,7 @@ int name_from(ngspice_raw::byte_source& src, const char* path, char* error) {
     if (!make_first_records(path, error))
         return 1;
     // A second run of this pass starts the list over.
+    store.index.clear();
     free_name_list(store.names->next);
     store.names->next = nullptr;
     store.names->name[0] = '\0';
@@ -207,6 +211,7 @@ int read_from(ngspice_raw::byte_source& src, const char* path, char* error) {
     if (!make_first_records(path, error))
         return 1;
     store.values.clear();
+    store.values.allow_helpers();
     store_columns sink(src.remaining());
     ngspice_raw::status st =
         ngspice_raw::read_values(src, store_layout(), store.analysis_type, sink);
@@ -299,7 +304,7 @@ bool fetch_allowed(const sig_file_info* info, const char* signal, char* error) {
 
 // The signal's position in the name list, or -1 after the message.
 int find_signal(const sig_file_info* info, const char* signal, char* error) {
-    const int index = find_name(store.names, signal);
+    const int index = store.index.find(store.names, signal);
     if (index < 0 || index >= store.num_sigs) {
         write_missing_signal(error, signal, info->filename);
         return -1;
@@ -415,7 +420,7 @@ RAWWAVE_API int lssig(sig_file_info* info, char* name, char* error) {
         write_message(error, "Error using lssig:\n  -> no name buffer given");
         return 1;
     }
-    const name_list* node = name_at(store.names, store.cur_sig_count);
+    const name_list* node = store.index.at(store.names, store.cur_sig_count);
     if (store.cur_sig_count < store.num_sigs && node) {
         std::memcpy(name, node->name, name_text_size);
         ++store.cur_sig_count;

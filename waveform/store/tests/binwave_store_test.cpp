@@ -4,12 +4,14 @@
 #include "binwave_lib.h"
 #include "binwave_store.h"
 #include "blockformat_writer.h"
+#include "load_threads.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -160,6 +162,89 @@ TEST_F(binwave_store, many_tiles_of_rows_come_out_whole_from_any_source) {
             }
         }
     }
+}
+
+// Threads of this process now.
+std::size_t thread_count() {
+    const auto tasks = std::filesystem::directory_iterator("/proc/self/task");
+    return static_cast<std::size_t>(std::distance(tasks, std::filesystem::directory_iterator{}));
+}
+
+// A source that another load starts beside when half of it has been read,
+// and that may have a data block's trailer spoilt somewhere in the middle.
+class shared_source final : public byte_source {
+  public:
+    shared_source(const bytes& content, bool other_load)
+        : inner_(content.data(), content.size()), other_load_(other_load),
+          half_(content.size() / 2) {}
+    std::size_t read(void* into, std::size_t n) override {
+        const std::size_t got = inner_.read(into, n);
+        read_ += got;
+        if (other_load_ && read_ >= half_)
+            beside_.begin();
+        return got;
+    }
+    bool rewind() override {
+        read_ = 0;
+        return inner_.rewind();
+    }
+    std::size_t remaining() const override { return inner_.remaining(); }
+
+  private:
+    memory_source inner_;
+    bool other_load_;
+    std::size_t half_;
+    std::size_t read_ = 0;
+    running_load beside_;
+};
+
+TEST_F(binwave_store, a_large_load_comes_out_whole_alone_or_beside_another_and_fails_cleanly) {
+    // Over 8 MiB of values: a load that runs alone writes its columns out on
+    // a helper thread, and goes on alone when another load starts beside it.
+    // Seven signals, and a last row left incomplete.
+    const std::size_t threads_before = thread_count();
+    // Helpers whether or not the machine is busy now.
+    use_helpers(helper_policy::always);
+    for (int bits : {32, 64}) {
+        const std::size_t rows = (bits == 64 ? 160000 : 320000) + 5;
+        file_model m;
+        m.bits = bits;
+        m.names = {"TIME", "a", "b", "c", "d", "e", "f"};
+        m.values = testing::ramp(rows, 7);
+        m.values.insert(m.values.end(), {1.0, 2.0});
+        const bytes content = testing::write_file(m);
+        for (bool other_load : {false, true}) {
+            shared_source source(content, other_load);
+            sig_file_info record{"large.tr0", 0, 0};
+            ASSERT_EQ(pullwave_from(&record, source, error), 0) << error;
+            ASSERT_EQ(static_cast<std::size_t>(record.num_samples), rows);
+            std::vector<double> out(rows);
+            for (std::size_t column = 0; column < 7; ++column) {
+                ASSERT_EQ(evalsig(&record, m.names[column].c_str(), out.data(), error), 0) << error;
+                for (std::size_t row = 0; row < rows; ++row)
+                    ASSERT_EQ(out[row], m.values[row * 7 + column])
+                        << bits << " bits, other load " << other_load << ", column " << column
+                        << " row " << row;
+            }
+        }
+        // A trailer that does not match its block, three quarters in: the
+        // load fails as a small one does, and leaves an empty store.
+        const auto item = static_cast<std::size_t>(bits / 8);
+        const std::size_t block = 20 + 2048 * item;
+        const std::size_t last_block = 20 + m.values.size() % 2048 * item;
+        const std::size_t blocks = m.values.size() / 2048;
+        bytes spoilt = content;
+        spoilt[spoilt.size() - last_block - blocks / 4 * block - 4] ^= 1;
+        shared_source source(spoilt, false);
+        sig_file_info record{"spoilt.tr0", 0, 0};
+        EXPECT_EQ(pullwave_from(&record, source, error), 1);
+        EXPECT_STREQ(error, "Error using pullwave('spoilt.tr0'):\n  ->  buf_length not equal to "
+                            "buf_length_confirm");
+        char name[BINWAVE_NAME_TEXT_SIZE];
+        EXPECT_EQ(lssig(&record, name, error), 1);
+    }
+    use_helpers(helper_policy::when_idle);
+    EXPECT_EQ(thread_count(), threads_before);
 }
 
 TEST_F(binwave_store, stale_records_are_told_to_load_again) {
