@@ -40,20 +40,28 @@ bool core_to_spare() noexcept {
     const int usable = CPU_COUNT(&cores);
     if (usable < 2)
         return false;
-    // The kernel's count of runnable threads, this one among them.
-    const int fd = ::open("/proc/stat", O_RDONLY | O_CLOEXEC);
+    // The kernel's count of runnable threads, this one among them: the
+    // fourth field of /proc/loadavg, "running/total". (/proc/stat has it
+    // too, but behind a line of interrupt counts that grows with the
+    // machine.)
+    const int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    char text[16384];
+    char text[256];
     const ssize_t got = ::read(fd, text, sizeof text - 1);
     ::close(fd);
     if (got <= 0)
         return false;
     text[got] = '\0';
-    const char* line = std::strstr(text, "\nprocs_running ");
-    if (line == nullptr)
+    const char* field = text;
+    for (int skip = 0; skip < 3 && field != nullptr; ++skip) {
+        field = std::strchr(field, ' ');
+        if (field != nullptr)
+            ++field;
+    }
+    if (field == nullptr || std::strchr(field, '/') == nullptr)
         return false;
-    return std::atoi(line + std::strlen("\nprocs_running ")) < usable;
+    return std::atoi(field) < usable;
 }
 
 void running_load::begin() noexcept {
