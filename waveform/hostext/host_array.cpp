@@ -51,18 +51,30 @@ void set_signal_name(mxArray* signals, std::size_t i, const char* name) {
     mxSetField(signals, static_cast<mwIndex>(i), "name", mxCreateString(name));
 }
 
-mxArray* create_result_column(std::size_t rows) {
+mxArray* create_zero_matrix(std::size_t rows, std::size_t columns) {
 #if defined(HAVE_OCTAVE)
     // Octave turns an extension's own arrays into arrays of its own when the
     // call returns: a zero-filled copy, made element by element. An array
     // that Octave made itself is handed back as it is, so its zeros() is the
     // cheaper start: one pass less over memory that is not yet paged in.
-    mxArray* size[2] = {mxCreateDoubleScalar(static_cast<double>(rows)), mxCreateDoubleScalar(1.0)};
-    mxArray* column = nullptr;
-    const int failed = mexCallMATLAB(1, &column, 2, size, "zeros");
-    mxDestroyArray(size[0]);
-    mxDestroyArray(size[1]);
-    return failed == 0 ? column : nullptr;
+    // Through builtin(), so that a zeros() of the user's on the path is not
+    // the one called.
+    mxArray* args[3] = {mxCreateString("zeros"), mxCreateDoubleScalar(static_cast<double>(rows)),
+                        mxCreateDoubleScalar(static_cast<double>(columns))};
+    mxArray* matrix = nullptr;
+    const int failed = mexCallMATLAB(1, &matrix, 3, args, "builtin");
+    for (mxArray* arg : args) {
+        mxDestroyArray(arg);
+    }
+    return failed == 0 ? matrix : nullptr;
+#else
+    return mxCreateDoubleMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(columns), mxREAL);
+#endif
+}
+
+mxArray* create_result_column(std::size_t rows) {
+#if defined(HAVE_OCTAVE)
+    return create_zero_matrix(rows, 1);
 #else
     // Other hosts keep the extension's array as it is: it is taken
     // uninitialised, and its whole huge pages are advised before the first

@@ -36,6 +36,11 @@ mxArray* create_signal_array(std::size_t rows);
 // Sets element i's "name" to a new text holding name.
 void set_signal_name(mxArray* signals, std::size_t i, const char* name);
 
+// A rows x columns double matrix of zeros, for a result that the caller
+// fills in place; nullptr when the host has no memory for it. Under Octave
+// it is made by Octave's own zeros(), never by a zeros() of the user's.
+mxArray* create_zero_matrix(std::size_t rows, std::size_t columns);
+
 // A rows x 1 double column for a result that the caller fills completely
 // next, in one pass; nullptr when the host has no memory for it.
 mxArray* create_result_column(std::size_t rows);

@@ -1,31 +1,7 @@
 #include "pullwave_matrices.h"
 
 #include "bulk_memory.h"
-
-namespace {
-
-// A zero-filled rows x sweeps double matrix of the host, or null.
-mxArray* zero_matrix(std::size_t rows, std::size_t sweeps) {
-#if defined(HAVE_OCTAVE)
-    // Octave copies an extension's own arrays into zero-filled arrays of its
-    // own when the call returns; an array that its zeros() made is handed
-    // back as it is, so filling that one is the single pass over the memory.
-    // Through builtin(), so that a user's own zeros() on the path is not
-    // the one called.
-    mxArray* args[3] = {mxCreateString("zeros"), mxCreateDoubleScalar(static_cast<double>(rows)),
-                        mxCreateDoubleScalar(static_cast<double>(sweeps))};
-    mxArray* matrix = nullptr;
-    const int failed = mexCallMATLAB(1, &matrix, 3, args, "builtin");
-    for (mxArray* arg : args) {
-        mxDestroyArray(arg);
-    }
-    return failed == 0 ? matrix : nullptr;
-#else
-    return mxCreateDoubleMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(sweeps), mxREAL);
-#endif
-}
-
-} // namespace
+#include "host_array.h"
 
 pullwave_matrices::pullwave_matrices() : store_{make_column, drop_column, this} {}
 
@@ -40,7 +16,7 @@ pullwave_matrices::~pullwave_matrices() {
 double* pullwave_matrices::make_column(void* context, int column, std::size_t rows,
                                        std::size_t sweeps) {
     auto& self = *static_cast<pullwave_matrices*>(context);
-    mxArray* matrix = zero_matrix(rows, sweeps);
+    mxArray* matrix = vortan::hostext::create_zero_matrix(rows, sweeps);
     if (matrix == nullptr || column < 0) {
         return nullptr;
     }
