@@ -149,17 +149,12 @@ pullwave_check_signal (x, 3, "i_vdd_", table(:, 3), "no end mark");
 
 % The result matrices are Octave's own, made before the values are read; a
 % zeros() of the user's on the path is not the one that makes them.
-shadow = fullfile (dir, "shadow");
-mkdir (shadow);
-fid = fopen (fullfile (shadow, "zeros.m"), "w");
-fputs (fid, "function z = zeros (varargin)\n  error (\"the user's zeros was called\");\nend\n");
-fclose (fid);
-addpath (shadow);
+addpath (shadow_zeros (dir));
 unwind_protect
   path = fullfile (dir, "shadowed.tr0");
   pullwave_hs_file (path, pullwave_hs_header (tran_types, tran_names), {flat});
   x = pullwave_load_quietly (path, "zeros() shadowed");
   pullwave_check_signal (x, 2, "v_out_", table(:, 2), "zeros() shadowed");
 unwind_protect_cleanup
-  rmpath (shadow);
+  rmpath (fullfile (dir, "shadow"));
 end_unwind_protect

@@ -114,19 +114,14 @@ assert (all (arrayfun (@(s) isequal (size (s.data), [0 1]) && isa (s.data, "doub
 
 % The result columns are Octave's own; a zeros() of the user's on the path
 % is not the one that makes them.
-shadow = fullfile (dir, "shadow");
-mkdir (shadow);
-fid = fopen (fullfile (shadow, "zeros.m"), "w");
-fputs (fid, "function z = zeros (varargin)\n  error (\"the user's zeros was called\");\nend\n");
-fclose (fid);
-addpath (shadow);
+addpath (shadow_zeros (dir));
 unwind_protect
   values = randn (300, 2);
   path = fullfile (dir, "shadowed.tr0");
   write_blocks (path, block_file_blocks ({"time", "a"}, values, 9602));
   check_result (load_quietly (path), {"time", "a"}, values, "zeros() shadowed");
 unwind_protect_cleanup
-  rmpath (shadow);
+  rmpath (fullfile (dir, "shadow"));
 end_unwind_protect
 
 printf ("pullwave_vortan load checks passed\n");
