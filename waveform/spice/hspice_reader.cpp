@@ -454,6 +454,25 @@ int read_whole_rows(hs_source& f, SpiceData* sf, value_mode mode, int max_rows) 
     return static_cast<int>(rows);
 }
 
+// The next value of the data, crossing into the next block where one ends
+// (`block_message` when its header is missing), counted against the block.
+// A missing value prints the reading pass's message for field `eof_field`;
+// the counting pass (`eof_field` < 0) ends silently.
+bool next_counted_value(hs_source& f, hs_block_counter& c, value_mode mode, const char* format_name,
+                        const char* block_message, int eof_field, float* value) {
+    if (!cross_block(f, c, mode.fixed, format_name, block_message)) {
+        return false;
+    }
+    if (!read_value(f, mode.reverse, value)) {
+        if (eof_field >= 0) {
+            spice_printf("error in hs_read_column: unexpected EOF at field %d\n", eof_field);
+        }
+        return false;
+    }
+    ++c.count_for_null_event;
+    return true;
+}
+
 // One row of the counting pass: 0 row read, 1 end of file or short row, 2
 // end mark met (the source is then just past it).
 int validate_row(hs_source& f, value_mode mode, int num_data_cols, int row, int num_sweep_vars,
@@ -466,18 +485,14 @@ int validate_row(hs_source& f, value_mode mode, int num_data_cols, int row, int 
     const char* message = "error in hs_validate_column: EOF reading block1 header\n";
     float value = 0.0f;
     for (int v = 0; row == 0 && v < num_sweep_vars; ++v) {
-        if (!cross_block(f, c, mode.fixed, format_name, message) ||
-            !read_value(f, mode.reverse, &value)) {
+        if (!next_counted_value(f, c, mode, format_name, message, -1, &value)) {
             return 1;
         }
-        ++c.count_for_null_event;
     }
     for (int k = 0; k < num_data_cols; ++k) {
-        if (!cross_block(f, c, mode.fixed, format_name, message) ||
-            !read_value(f, mode.reverse, &value)) {
+        if (!next_counted_value(f, c, mode, format_name, message, -1, &value)) {
             return 1;
         }
-        ++c.count_for_null_event;
         if (!mode.fixed && is_end_mark(value)) {
             return 2;
         }
@@ -495,14 +510,9 @@ int read_row(hs_source& f, SpiceData* sf, value_mode mode, const char* format_na
         c.count_for_null_event = 0;
         c.next_block_size = sf->block_values;
         for (int v = 0; v < sf->num_sweep_vars; ++v) {
-            if (!cross_block(f, c, mode.fixed, format_name, message)) {
+            if (!next_counted_value(f, c, mode, format_name, message, v, &value)) {
                 return 1;
             }
-            if (!read_value(f, mode.reverse, &value)) {
-                spice_printf("error in hs_read_column: unexpected EOF at field %d\n", v);
-                return 1;
-            }
-            ++c.count_for_null_event;
             if (sf->cur_sweep >= 0 && sf->cur_sweep < sf->num_sweeps) {
                 sf->sweep_values(v)[sf->cur_sweep] = value;
             }
@@ -517,14 +527,9 @@ int read_row(hs_source& f, SpiceData* sf, value_mode mode, const char* format_na
     const std::size_t row_at =
         static_cast<std::size_t>(sf->cur_sweep) * sf->row_capacity + sf->cur_row;
     for (int k = 0; k < cols; ++k) {
-        if (!cross_block(f, c, mode.fixed, format_name, message)) {
+        if (!next_counted_value(f, c, mode, format_name, message, k, &value)) {
             return 1;
         }
-        if (!read_value(f, mode.reverse, &value)) {
-            spice_printf("error in hs_read_column: unexpected EOF at field %d\n", k);
-            return 1;
-        }
-        ++c.count_for_null_event;
         const long long index = first + k;
         if (index < 0 || index >= limit) {
             spice_printf("error in 'hs_read_column': data overflow\n");
