@@ -8,8 +8,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
+#include <cstdio>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -53,15 +52,10 @@ bool core_to_spare() noexcept {
     if (got <= 0)
         return false;
     text[got] = '\0';
-    const char* field = text;
-    for (int skip = 0; skip < 3 && field != nullptr; ++skip) {
-        field = std::strchr(field, ' ');
-        if (field != nullptr)
-            ++field;
-    }
-    if (field == nullptr || std::strchr(field, '/') == nullptr)
+    int running = 0;
+    if (std::sscanf(text, "%*s %*s %*s %d/", &running) != 1)
         return false;
-    return std::atoi(field) < usable;
+    return running < usable;
 }
 
 void running_load::begin() noexcept {
