@@ -2,7 +2,8 @@
 % its floor (read_floor: the file read into fresh huge-page memory) and its
 % peer, Octave's own fread of the same file's values, in the same run, with
 % wall time, CPU time and page faults.  Target: pullwave_vortan within 0.25x
-% of fread.
+% of fread.  Also shown: Octave's zeros() of the four result columns
+% (result_memory), the least a load of these values into Octave can cost.
 1;
 
 function write_big_file (path, names, stream)
@@ -70,6 +71,7 @@ unwind_protect
   fr = best_figures (@() fread_values (path, header_bytes, nblk), runs);
   cols = best_figures (@() fread_columns (path, header_bytes, nblk, nsig), runs);
   by = best_figures (@() fread_bytes (path, header_bytes), runs);
+  held = best_figures (@() result_memory (rows, 1, nsig), runs);
   printf ("pullwave_vortan, 9602 file, %d signals x %d samples, %.0f MiB (best of %d, file cached)\n", ...
           nsig, rows, stat (path).size / 2^20, runs);
   print_figures ("floor: read into huge-page memory", floor, floor);
@@ -77,9 +79,11 @@ unwind_protect
   print_figures ("Octave fread of the values", fr, floor);
   print_figures ("Octave fread + split into columns", cols, floor);
   print_figures ("Octave fread as bytes + typecast", by, floor);
+  print_figures ("Octave zeros of the result columns", held, floor);
   printf ("  pullwave_vortan / fread: %.2fx (target: at most 0.25x); / fread + split: %.2fx;", ...
           mex.wall / fr.wall, mex.wall / cols.wall);
   printf (" / bytes + typecast: %.2fx\n", mex.wall / by.wall);
+  printf ("  zeros of the result columns alone / fread: %.2fx\n", held.wall / fr.wall);
 unwind_protect_cleanup
   delete (path);
 end_unwind_protect

@@ -5,10 +5,8 @@
 % takes 2048 floats and skips the 20 bytes of block framing after each.
 % Wall time, CPU time and page faults, best of 5, all in the same run.
 % Target: pullwave within 0.5x of the fread.
-% Also shown: Octave's zeros() of the result's six matrices, the memory any
-% extension's result must end up in. Octave pages it in 4 KiB at a time and
-% an extension cannot hand back memory of its own without Octave copying it,
-% so this is the least a load of these values into Octave can cost.
+% Also shown: Octave's zeros() of the result's six matrices (result_memory),
+% the least a load of these values into Octave can cost.
 1;
 
 function words = le_words (v)
@@ -83,12 +81,6 @@ floor = best_figures (@() read_floor (path), runs);
 fr = best_figures (@() fread_values (path, data_at), runs);
 plain = best_figures (@() fread_everything (path), runs);
 mex = best_figures (@() pullwave (path), runs);
-function m = result_memory (rows, sweeps, signals)
-  m = cell (signals, 1);
-  for i = 1:signals
-    m{i} = zeros (rows, sweeps);
-  end
-end
 held = best_figures (@() result_memory (rows_per_sweep, sweeps, cols), runs);
 delete (path);
 

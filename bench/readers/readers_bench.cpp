@@ -13,6 +13,9 @@
 //   load+all   pullwave, then every signal into an array of its own (the
 //              host's arrays are one block advised for huge pages, as numpy
 //              advises its large arrays)
+//   floor+arrays  the floor, then the host's arrays written once (a memset
+//              of as much fresh memory): the least work for load+all, as the
+//              host's arrays are written whoever fills them
 //   peer       readers_peer.py: numpy doing the load+all job the plain way
 // Ratios are to the floor of the same run; the machine's absolute speed
 // swings between runs, the ratios and the fault counts do not.
@@ -72,6 +75,7 @@ struct bench_file {
     int bits = 64;
     int signals = 0;
     std::size_t bytes = 0;
+    std::size_t host_bytes = 0; // every signal as an array of doubles
 };
 
 void die(const char* what) {
@@ -113,6 +117,8 @@ void generate_block_format(bench_file& f, std::size_t target) {
     std::fwrite(chunk.data(), 1, chunk.size(), out);
     f.bytes = static_cast<std::size_t>(std::ftell(out));
     std::fclose(out);
+    const auto signals = static_cast<std::size_t>(f.signals);
+    f.host_bytes = total / signals * signals * sizeof(double);
 }
 
 // An ngspice raw file laid out the way ngspice writes it.
@@ -140,6 +146,9 @@ void generate_raw(bench_file& f, std::size_t target) {
     }
     f.bytes = static_cast<std::size_t>(std::ftell(out));
     std::fclose(out);
+    // A complex signal is two arrays; the frequency is real.
+    const auto arrays = static_cast<std::size_t>(ac ? 2 * f.signals - 1 : f.signals);
+    f.host_bytes = static_cast<std::size_t>(points) * arrays * sizeof(double);
 }
 
 // Fresh private memory advised for huge pages, starting on a huge page.
@@ -168,6 +177,13 @@ void floor_read(const bench_file& f) {
     ::close(fd);
     if (done != f.bytes)
         die("short read");
+}
+
+// The floor of load+all: the file's bytes in memory, and the host's arrays
+// written once.
+void floor_with_arrays(const bench_file& f) {
+    floor_read(f);
+    std::memset(huge_page_memory(f.host_bytes), 0x5a, f.host_bytes);
 }
 
 template <class F> F symbol(void* lib, const char* name) {
@@ -308,7 +324,7 @@ long base_kib = 0;
 
 void print_row(const char* what, const figures& f, const figures& floor, const bench_file& file,
                const char* target) {
-    std::printf("  %-10s %7.3f s %5.2fx floor  cpu %7.3f s  faults %8ld  peak %.3fx file  %s\n",
+    std::printf("  %-12s %7.3f s %5.2fx floor  cpu %7.3f s  faults %8ld  peak %.3fx file  %s\n",
                 what, f.wall, f.wall / floor.wall, f.cpu, f.faults,
                 static_cast<double>(f.peak_kib - base_kib) * 1024 / static_cast<double>(file.bytes),
                 target);
@@ -352,18 +368,21 @@ int main(int argc, char** argv) {
         const auto floor_phase = [&](void*) { floor_read(f); };
         const auto open = [&] { return open_library(library); };
         in_child(nothing, floor_phase); // warms the page cache
-        figures floor, load, all, peer;
+        const auto least_all_phase = [&](void*) { floor_with_arrays(f); };
+        figures floor, load, all, least_all, peer;
         for (int run = 0; run < runs; ++run) {
             keep_best(floor, in_child(nothing, floor_phase));
             keep_best(load, in_child(open, [&](void* lib) { library_run(f, lib, false); }));
             keep_best(all, in_child(open, [&](void* lib) { library_run(f, lib, true); }));
+            keep_best(least_all, in_child(nothing, least_all_phase));
             keep_best(peer, peer_run(f, PEER_SCRIPT_PATH));
         }
         std::printf("%s: %.1f MiB\n", f.label, static_cast<double>(f.bytes) / (1 << 20));
         print_row("floor", floor, floor, f, "");
         print_row("load", load, floor, f, targets[i][0]);
         print_row("load+all", all, floor, f, targets[i][1]);
-        std::printf("  %-10s %7.3f s %5.2fx floor  cpu %7.3f s  faults %8ld  (load+all is "
+        print_row("floor+arrays", least_all, floor, f, "");
+        std::printf("  %-12s %7.3f s %5.2fx floor  cpu %7.3f s  faults %8ld  (load+all is "
                     "%.2fx the peer)\n",
                     "numpy peer", peer.wall, peer.wall / floor.wall, peer.cpu, peer.faults,
                     all.wall / peer.wall);
