@@ -11,10 +11,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
-    loop_window::matrix t = loop_files::read_mask_table(text);
+    loop_runtime::matrix t = loop_files::read_mask_table(text);
     if (t.data.size() != t.rows * t.cols)
         std::abort();
-    loop_window::matrix back = loop_files::read_mask_table(loop_files::table_text(t));
+    loop_runtime::matrix back = loop_files::read_mask_table(loop_files::table_text(t));
     if (back.rows != t.rows || back.cols != t.cols)
         std::abort();
     for (std::size_t i = 0; i < t.data.size(); ++i)

@@ -23,8 +23,8 @@
 #include "engine/sweep.h"
 #include "engine/synthesis.h"
 #include "render/plot_renderer.h"
+#include "runtime/headless_services.h"
 #include "window/apply_callback.h"
-#include "window/headless_services.h"
 #include "window/pll_gui.h"
 
 using namespace loop_window;

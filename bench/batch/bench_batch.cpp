@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "files/file_callbacks.h"
+#include "runtime/headless_services.h"
 #include "window/apply_callback.h"
-#include "window/headless_services.h"
 #include "window/pll_gui.h"
 
 extern char** environ;

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "render/plot_renderer.h"
-#include "window/headless_services.h"
+#include "runtime/headless_services.h"
+#include "runtime/plotting.h"
 #include "window/layout.h"
-#include "window/plotting.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "files/file_callbacks.h"
+#include "runtime/runtime.h"
 #include "window/pll_gui.h"
-#include "window/runtime.h"
 #include "window/view/figure_printing.h"
 #include "window/view/qt_services.h"
 #include "window/view/qt_view.h"
@@ -22,12 +22,12 @@ int main(int argc, char** argv) {
     app.setStyle(QStyleFactory::create("Fusion"));
 
     loop_window::qt_services services;
-    loop_window::runtime rt(services);
+    loop_runtime::runtime rt(services);
     loop_window::qt_view view(rt);
     services.set_view(&view);
     // Print goes through the plot renderer, at the size the figure has on
     // the screen.
-    services.set_file_printer([&view](loop_window::runtime& r, loop_window::handle figure,
+    services.set_file_printer([&view](loop_runtime::runtime& r, loop_runtime::handle figure,
                                       const std::string& device, const std::string& path) {
         loop_window::print_figure_file(r, view, figure, device, path);
     });

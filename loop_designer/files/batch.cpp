@@ -8,8 +8,8 @@
 #include "files/figure_printer.h"
 #include "files/file_callbacks.h"
 #include "files/print.h"
+#include "runtime/headless_services.h"
 #include "window/apply_callback.h"
-#include "window/headless_services.h"
 
 namespace loop_files {
 

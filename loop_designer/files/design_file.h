@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "window/value.h"
+#include "runtime/value.h"
 
 namespace loop_files {
 
-using loop_window::field_value;
+using loop_runtime::field_value;
 
 // Any failure to read or write a design file, with a message for the user.
 struct design_file_error : std::runtime_error {

@@ -5,9 +5,9 @@
 namespace loop_files {
 
 using loop_render::ink;
-using loop_window::handle;
-using loop_window::runtime;
-using loop_window::runtime_error;
+using loop_runtime::handle;
+using loop_runtime::runtime;
+using loop_runtime::runtime_error;
 
 loop_render::frame print_frame(const runtime& rt, handle figure, ink colours) {
     const auto& p = rt.get(figure).position;
@@ -36,7 +36,7 @@ void print_figure_to_file(const runtime& rt, handle figure, const std::string& d
     throw runtime_error("print: unknown device " + device);
 }
 
-loop_window::headless_services::printer rendering_printer() {
+loop_runtime::headless_services::printer rendering_printer() {
     return [](runtime& rt, handle figure, const std::string& device, const std::string& path) {
         print_figure_to_file(rt, figure, device, path);
     };

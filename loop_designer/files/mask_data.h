@@ -5,7 +5,7 @@
 #include <string>
 
 #include "files/mask_table.h"
-#include "window/matrix.h"
+#include "runtime/matrix.h"
 #include "window/pll_gui.h"
 
 namespace loop_files {
@@ -15,6 +15,6 @@ namespace loop_files {
 // tabs or commas, empty lines skipped. A text that is no table (rows of
 // different lengths, a word that is no number) gives the empty table. A file
 // that cannot be opened is a runtime_error.
-loop_window::matrix ascii_read(const std::string& filename);
+loop_runtime::matrix ascii_read(const std::string& filename);
 
 } // namespace loop_files

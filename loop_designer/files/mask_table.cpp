@@ -9,7 +9,7 @@
 
 namespace loop_files {
 
-using loop_window::matrix;
+using loop_runtime::matrix;
 
 namespace {
 

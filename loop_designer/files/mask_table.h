@@ -4,7 +4,7 @@
 // form the window keeps of a table. No window, no files: plain parsing.
 #include <string>
 
-#include "window/matrix.h"
+#include "runtime/matrix.h"
 
 namespace loop_files {
 
@@ -12,11 +12,11 @@ namespace loop_files {
 // sign, fraction and exponent, or Inf or NaN) by blanks, tabs or commas. A
 // text that is no table (rows of different lengths, a word that is no
 // number) gives the empty table.
-loop_window::matrix read_mask_table(const std::string& text);
+loop_runtime::matrix read_mask_table(const std::string& text);
 
 // The table as the window keeps it in template_data: one line a row, each
 // number in its shortest form that reads back exactly; the empty text for an
 // empty table.
-std::string table_text(const loop_window::matrix& table);
+std::string table_text(const loop_runtime::matrix& table);
 
 } // namespace loop_files

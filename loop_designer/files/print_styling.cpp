@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "runtime/plotting.h"
 #include "window/entry_parser.h"
 #include "window/pll_gui.h"
-#include "window/plotting.h"
 
 namespace loop_files {
 

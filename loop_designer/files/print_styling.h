@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "runtime/runtime.h"
 #include "window/pll_handles.h"
-#include "window/runtime.h"
 
 namespace loop_files {
 
-using loop_window::handle;
+using loop_runtime::handle;
+using loop_runtime::rgb;
+using loop_runtime::runtime;
 using loop_window::pll_handles;
-using loop_window::rgb;
-using loop_window::runtime;
 
 namespace print_colours {
 inline constexpr rgb blue{0, 0, 1};

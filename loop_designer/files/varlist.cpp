@@ -4,10 +4,10 @@
 
 namespace loop_files {
 
-using loop_window::field_value;
+using loop_runtime::field_value;
+using loop_runtime::runtime;
+using loop_runtime::runtime_error;
 using loop_window::pll_handles;
-using loop_window::runtime;
-using loop_window::runtime_error;
 
 namespace {
 
@@ -197,7 +197,7 @@ void restore_varlist(runtime& rt, pll_handles& h, const design_values& values) {
         }
         if (group_ends().count(e.name)) {
             for (const std::string& f : to_whiten)
-                rt.set_background_color(h.control(f), loop_window::colours::white);
+                rt.set_background_color(h.control(f), loop_runtime::colours::white);
             to_whiten.clear();
         }
     }

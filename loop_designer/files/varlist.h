@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "files/design_file.h"
+#include "runtime/runtime.h"
 #include "window/pll_handles.h"
-#include "window/runtime.h"
 
 namespace loop_files {
 
@@ -28,13 +28,13 @@ const std::vector<varlist_entry>& varlist_fields();
 const std::vector<std::string>& varlist_names();
 
 // The design as the window holds it now.
-design_values gather_varlist(const loop_window::runtime& rt, const loop_window::pll_handles& h);
+design_values gather_varlist(const loop_runtime::runtime& rt, const loop_window::pll_handles& h);
 
 // Puts a design back: every field in file order, and an enabled field's
 // background turned white once its group is restored. Every value is checked
 // for its destination before the first one is set, so a design that cannot
 // be restored throws runtime_error and leaves the window and h as they were.
-void restore_varlist(loop_window::runtime& rt, loop_window::pll_handles& h,
+void restore_varlist(loop_runtime::runtime& rt, loop_window::pll_handles& h,
                      const design_values& values);
 
 } // namespace loop_files

@@ -13,7 +13,7 @@ namespace loop_render::parts {
 
 namespace {
 
-using loop_window::rgb;
+using loop_runtime::rgb;
 
 // The ticks of one axis along `length` units. Linear axes first try fewer
 // ticks, log axes label fewer decades, until no two labels touch.

@@ -215,7 +215,7 @@ void draw_curves(cairo_t* cr, const runtime& rt, handle axes, const axes_geometr
     // Children are listed newest first; the newest curve is drawn on top.
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
         const graphics_object& l = rt.get(*it);
-        if (l.type != loop_window::object_type::line || l.visible == "off")
+        if (l.type != loop_runtime::object_type::line || l.visible == "off")
             continue;
         set_source(cr, ink_colour(l.color, p.colours, part::curve));
         const double width = l.line_width * p.pt;

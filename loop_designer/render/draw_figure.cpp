@@ -9,7 +9,7 @@
 
 namespace loop_render {
 
-using loop_window::object_type;
+using loop_runtime::object_type;
 
 void draw_figure(cairo_t* cr, const runtime& rt, handle figure, const frame& f) {
     if (!rt.is_valid(figure) || rt.get(figure).type != object_type::figure)

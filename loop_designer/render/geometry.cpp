@@ -54,7 +54,7 @@ bool axes_geometry::contains(double sx, double sy) const {
 }
 
 std::optional<axes_geometry> axes_geometry_of(const runtime& rt, handle axes, const frame& f) {
-    if (!rt.is_valid(axes) || rt.get(axes).type != loop_window::object_type::axes)
+    if (!rt.is_valid(axes) || rt.get(axes).type != loop_runtime::object_type::axes)
         return std::nullopt;
     const double s = point_scale(f);
     axes_geometry g;

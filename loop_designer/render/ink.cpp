@@ -4,7 +4,7 @@ namespace loop_render {
 
 namespace {
 
-using loop_window::rgb;
+using loop_runtime::rgb;
 
 // Near black and near white, with room for the greys of a dark theme.
 bool dark(rgb c) {
@@ -22,7 +22,7 @@ rgb ink_colour(rgb c, ink mode, part p) {
     const bool grey_only = mode == ink::black_and_white_print;
     if (p == part::background) {
         if (dark(c))
-            return loop_window::colours::white;
+            return loop_runtime::colours::white;
         if (!grey_only)
             return c;
         double y = 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b;
@@ -30,8 +30,8 @@ rgb ink_colour(rgb c, ink mode, part p) {
     }
     // Black and white paper has only black ink for lines and letters.
     if (grey_only)
-        return loop_window::colours::black;
-    return light(c) ? loop_window::colours::black : c;
+        return loop_runtime::colours::black;
+    return light(c) ? loop_runtime::colours::black : c;
 }
 
 rgb mix(rgb a, rgb b, double t) {

@@ -15,14 +15,14 @@ enum class part {
     curve,      // lines, markers and legend samples
 };
 
-loop_window::rgb ink_colour(loop_window::rgb c, ink mode, part p);
+loop_runtime::rgb ink_colour(loop_runtime::rgb c, ink mode, part p);
 
 // A colour a share t of the way from a towards b: the light grid is mixed
 // with the background rather than drawn translucent, since PostScript has
 // no transparency and cairo would fall back to a bitmap.
-loop_window::rgb mix(loop_window::rgb a, loop_window::rgb b, double t);
+loop_runtime::rgb mix(loop_runtime::rgb a, loop_runtime::rgb b, double t);
 
-inline void set_source(cairo_t* cr, loop_window::rgb c) {
+inline void set_source(cairo_t* cr, loop_runtime::rgb c) {
     cairo_set_source_rgb(cr, c.r, c.g, c.b);
 }
 

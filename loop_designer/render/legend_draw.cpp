@@ -6,14 +6,14 @@
 #include "render/ink.h"
 #include "render/layout.h"
 #include "render/text_draw.h"
-#include "window/plotting.h"
+#include "runtime/plotting.h"
 
 namespace loop_render::parts {
 
 namespace {
 
-using loop_window::object_type;
-using loop_window::rgb;
+using loop_runtime::object_type;
+using loop_runtime::rgb;
 
 constexpr double inset = 6;   // from the plot box's corner
 constexpr double padding = 6; // inside the frame
@@ -59,7 +59,7 @@ void draw_legend(cairo_t* cr, const runtime& rt, handle legend, const axes_geome
 
     // A sample is as thick as the curve it stands for.
     const std::vector<handle> curves = rt.is_valid(lg.plot_axes)
-                                           ? loop_window::axes_lines(rt, lg.plot_axes)
+                                           ? loop_runtime::axes_lines(rt, lg.plot_axes)
                                            : std::vector<handle>{};
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     for (std::size_t i = 0; i < texts.size(); ++i) {

@@ -69,7 +69,7 @@ std::array<double, 4> automatic_limits(const runtime& rt, handle axes) {
     bool markers_only = false;
     for (handle h : ax.children) {
         const graphics_object& l = rt.get(h);
-        if (l.type != loop_window::object_type::line)
+        if (l.type != loop_runtime::object_type::line)
             continue;
         markers_only |= l.line_style == "none" && l.marker != "none";
         std::size_t n = std::min(l.x_data.size(), l.y_data.size());

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "render/pixel_buffer.h"
-#include "window/runtime.h"
+#include "runtime/runtime.h"
 
 namespace loop_render {
 
-using loop_window::graphics_object;
-using loop_window::handle;
-using loop_window::runtime;
+using loop_runtime::graphics_object;
+using loop_runtime::handle;
+using loop_runtime::runtime;
 
 // How colours reach the surface. On screen the figure is drawn as the model
 // has it (black backgrounds, white axes and labels). A hardcopy inverts the

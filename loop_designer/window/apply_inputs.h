@@ -7,10 +7,14 @@
 #include "engine/noise.h"
 #include "engine/parasitics.h"
 #include "engine/sweep.h"
+#include "runtime/runtime.h"
 #include "window/pll_handles.h"
-#include "window/runtime.h"
 
 namespace loop_window {
+
+// The window code is written in the runtime's names (handles, properties,
+// services) throughout.
+using namespace loop_runtime;
 
 // Everything Apply reads from the design window, parsed, in engine form.
 struct apply_inputs {

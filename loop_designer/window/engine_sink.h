@@ -3,9 +3,13 @@
 #include <string>
 
 #include "engine/dialog_sink.h"
-#include "window/services.h"
+#include "runtime/services.h"
 
 namespace loop_window {
+
+// The window code is written in the runtime's names (handles, properties,
+// services) throughout.
+using namespace loop_runtime;
 
 // The engine's reports go through the runtime's services: errors as modal
 // dialogs that do not wait, impossible cases as console lines.

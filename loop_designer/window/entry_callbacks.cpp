@@ -1,7 +1,7 @@
 #include <string>
 
+#include "runtime/expression.h"
 #include "window/entry_parser.h"
-#include "window/expression.h"
 #include "window/pll_gui.h"
 
 namespace loop_window {

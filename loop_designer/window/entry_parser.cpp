@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "window/expression.h"
+#include "runtime/expression.h"
 
 namespace loop_window {
 

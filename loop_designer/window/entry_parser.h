@@ -4,10 +4,14 @@
 #include <vector>
 
 #include "engine/entry_value.h"
-#include "window/matrix.h"
-#include "window/runtime.h"
+#include "runtime/matrix.h"
+#include "runtime/runtime.h"
 
 namespace loop_window {
+
+// The window code is written in the runtime's names (handles, properties,
+// services) throughout.
+using namespace loop_runtime;
 
 struct string2array_result {
     matrix out;

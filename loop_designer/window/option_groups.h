@@ -3,9 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "window/runtime.h"
+#include "runtime/runtime.h"
 
 namespace loop_window {
+
+// The window code is written in the runtime's names (handles, properties,
+// services) throughout.
+using namespace loop_runtime;
 
 // Turns each control of the list off (Value 0).
 void mutual_exclusive(runtime& rt, const std::vector<handle>& off);

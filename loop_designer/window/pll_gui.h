@@ -5,10 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "runtime/runtime.h"
 #include "window/pll_handles.h"
-#include "window/runtime.h"
 
 namespace loop_window {
+
+// The window code is written in the runtime's names (handles, properties,
+// services) throughout.
+using namespace loop_runtime;
 
 // A callback of the design window: the control that fired and the caller's
 // copy of the stored window state (the event argument is not used).

@@ -5,9 +5,13 @@
 #include <variant>
 #include <vector>
 
-#include "window/runtime.h"
+#include "runtime/runtime.h"
 
 namespace loop_window {
+
+// The window code is written in the runtime's names (handles, properties,
+// services) throughout.
+using namespace loop_runtime;
 
 // Every tagged object of the design window, in the layout's order.
 // clang-format off

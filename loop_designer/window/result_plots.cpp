@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "window/expression.h"
+#include "runtime/expression.h"
+#include "runtime/plotting.h"
 #include "window/layout.h"
 #include "window/pll_gui.h"
-#include "window/plotting.h"
 
 namespace loop_window {
 

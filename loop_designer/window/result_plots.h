@@ -6,12 +6,16 @@
 #include "engine/loop_model.h"
 #include "engine/noise.h"
 #include "engine/plot_data.h"
+#include "runtime/matrix.h"
+#include "runtime/runtime.h"
 #include "window/apply_inputs.h"
-#include "window/matrix.h"
 #include "window/pll_handles.h"
-#include "window/runtime.h"
 
 namespace loop_window {
+
+// The window code is written in the runtime's names (handles, properties,
+// services) throughout.
+using namespace loop_runtime;
 
 // The plot window made ready for one sweep case: re-created when no window
 // is left or the user closed it, black with the curve colour order, its axes

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "window/headless_services.h"
+#include "runtime/headless_services.h"
 #include "window/pll_handles.h"
 
 namespace files_test {

@@ -7,7 +7,7 @@
 #include "files/design_file.h"
 #include "files/varlist.h"
 #include "files_fixture.h"
-#include "window/plotting.h"
+#include "runtime/plotting.h"
 
 namespace files_test {
 namespace {

@@ -11,13 +11,12 @@
 #include <vector>
 
 #include "render/plot_renderer.h"
-#include "window/headless_services.h"
-#include "window/layout.h"
-#include "window/plotting.h"
+#include "runtime/headless_services.h"
+#include "runtime/plotting.h"
 
 namespace render_test {
 
-using namespace loop_window;
+using namespace loop_runtime;
 
 // The frequency grid of the transfer and noise plots: 1000 points, log spaced.
 inline std::vector<double> log_grid(double from, double to, int n = 1000) {
@@ -39,10 +38,30 @@ struct plot_window {
     runtime rt{svc};
     handle figure = 0, ax = 0;
 
+    // The program's plot window as its start-up leaves it: a black figure of
+    // 720 x 540 with one axes, white axis lines 1.5 wide, the curve colour
+    // order. Built from runtime calls alone so that the renderer is tested
+    // without the window code above it.
     plot_window() {
-        figure = build_plot_layout(rt);
-        ax = plot_guihandles_of(rt, figure).axes1;
-        set_up_plot_window(rt, {figure, ax});
+        figure = rt.create(object_type::figure, 0, "figure1");
+        ax = rt.create(object_type::axes, figure, "axes1");
+        rt.modify(figure, property::name, [](graphics_object& o) {
+            o.name = "Plot for Lumora";
+            o.position = {1140, 40, 720, 540};
+            o.visible = "on";
+            o.handle_visibility = "on";
+            o.integer_handle = "off";
+            o.number_title = "off";
+            o.default_axes_color_order = plot_colour_order();
+        });
+        rt.modify(ax, property::axes_style, [](graphics_object& o) {
+            o.line_width = 1.5;
+            o.color = colours::black;
+            o.x_color = colours::white;
+            o.y_color = colours::white;
+            o.color_order = plot_colour_order();
+        });
+        rt.set_color(figure, colours::black);
         rt.set_current_figure(figure);
         axes(rt, ax);
     }

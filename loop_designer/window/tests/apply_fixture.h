@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "window/plotting.h"
+#include "runtime/plotting.h"
 #include "window_fixture.h"
 
 namespace window_test {

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "qt_fixture.h"
+#include "runtime/plotting.h"
 #include "window/apply_callback.h"
-#include "window/plotting.h"
 #include "window/view/plot_canvas.h"
 #include "window/view/qt_services.h"
 

@@ -17,7 +17,7 @@
 
 #include "qt_fixture.h"
 #include "render/plot_renderer.h"
-#include "window/plotting.h"
+#include "runtime/plotting.h"
 #include "window/view/figure_printing.h"
 #include "window/view/plot_canvas.h"
 #include "window/view/qt_services.h"

@@ -1,6 +1,6 @@
 // Plotting into the runtime's axes: colours in turn from the colour order,
 // hold, log scale, limits, labels and the legend with its objects.
-#include "window/plotting.h"
+#include "runtime/plotting.h"
 #include "window_fixture.h"
 
 namespace window_test {
@@ -104,15 +104,6 @@ TEST_F(plotting, LimitsLabelsGridAndZoom) {
     EXPECT_TRUE(a.grid);
     EXPECT_TRUE(a.zoom);
     EXPECT_THROW(axis(rt, {10, 10, 0, 1}), runtime_error);
-}
-
-TEST(Plotting, GcaMakesAFigureAndAxesWhenThereIsNone) {
-    headless_services s;
-    runtime r{s};
-    handle ax = gca(r);
-    EXPECT_EQ(r.get(ax).type, object_type::axes);
-    EXPECT_EQ(r.current_figure(), r.figure_of(ax));
-    EXPECT_EQ(gca(r), ax);
 }
 
 } // namespace

@@ -21,7 +21,7 @@
 #include <memory>
 
 #include "qt_fixture.h"
-#include "window/plotting.h"
+#include "runtime/plotting.h"
 #include "window/view/qt_services.h"
 #include "window/view/qt_view.h"
 

@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "window/headless_services.h"
+#include "runtime/headless_services.h"
+#include "runtime/runtime.h"
 #include "window/pll_gui.h"
-#include "window/runtime.h"
 
 namespace loop_window {
 // Readable failures: the kind, the text and the title of an event.

@@ -4,11 +4,15 @@
 
 #include <string>
 
-#include "window/runtime.h"
+#include "runtime/runtime.h"
 
 class QWidget;
 
 namespace loop_window {
+
+// The window code is written in the runtime's names (handles, properties,
+// services) throughout.
+using namespace loop_runtime;
 
 class qt_view;
 

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "window/plotting.h"
+#include "runtime/plotting.h"
 
 namespace loop_window {
 

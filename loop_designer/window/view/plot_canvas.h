@@ -10,12 +10,16 @@
 #include <optional>
 
 #include "render/plot_renderer.h"
-#include "window/runtime.h"
+#include "runtime/runtime.h"
 
 class QRubberBand;
 class QTimer;
 
 namespace loop_window {
+
+// The window code is written in the runtime's names (handles, properties,
+// services) throughout.
+using namespace loop_runtime;
 
 // A number as the read-out shows it: four significant digits with an
 // exponent that is a multiple of three ("1.23e6", "-45.6", "470e-9").

@@ -13,7 +13,7 @@
 
 #include <iostream>
 
-#include "window/runtime.h"
+#include "runtime/runtime.h"
 #include "window/view/figure_printing.h"
 #include "window/view/qt_view.h"
 

@@ -2,10 +2,14 @@
 
 #include <functional>
 
-#include "window/services.h"
+#include "runtime/services.h"
 #include "window/view/progress_window.h"
 
 namespace loop_window {
+
+// The window code is written in the runtime's names (handles, properties,
+// services) throughout.
+using namespace loop_runtime;
 
 class qt_view;
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <map>
 
-#include "window/runtime.h"
+#include "runtime/runtime.h"
 
 class QWidget;
 class QMenu;
@@ -11,6 +11,10 @@ class QAction;
 class QGridLayout;
 
 namespace loop_window {
+
+// The window code is written in the runtime's names (handles, properties,
+// services) throughout.
+using namespace loop_runtime;
 
 // Ends the running event loop; outside one it does nothing.
 void end_event_loop();

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "window/services.h"
-#include "window/value.h"
+#include "runtime/services.h"
+#include "runtime/value.h"
 
-namespace loop_window {
+namespace loop_runtime {
 
 // An error raised inside a callback. It ends the callback; the dispatcher
 // prints its message on the console and the windows stay.
@@ -248,4 +248,4 @@ class runtime {
     std::string lasterr_;
 };
 
-} // namespace loop_window
+} // namespace loop_runtime

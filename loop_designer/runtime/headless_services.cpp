@@ -1,8 +1,8 @@
-#include "window/headless_services.h"
+#include "runtime/headless_services.h"
 
 #include <algorithm>
 
-namespace loop_window {
+namespace loop_runtime {
 
 namespace {
 std::vector<std::string> filter_details(const file_filter& filter, const std::string& name) {
@@ -103,4 +103,4 @@ void headless_services::progress_end() {
     progress_open_ = false;
 }
 
-} // namespace loop_window
+} // namespace loop_runtime

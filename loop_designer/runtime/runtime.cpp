@@ -1,10 +1,10 @@
-#include "window/runtime.h"
+#include "runtime/runtime.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
-namespace loop_window {
+namespace loop_runtime {
 
 const std::vector<rgb>& plot_colour_order() {
     static const std::vector<rgb> order{{1, 1, 0}, {1, 0, 1}, {0, 1, 1},         {1, 0, 0},
@@ -318,4 +318,4 @@ bool runtime::isdir(const std::string& path) {
     return !path.empty() && std::filesystem::is_directory(path, ec);
 }
 
-} // namespace loop_window
+} // namespace loop_runtime

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "window/runtime.h"
+#include "runtime/runtime.h"
 
-namespace loop_window {
+namespace loop_runtime {
 
 // One thing the program showed or did, in the order it happened.
 struct service_event {
@@ -84,4 +84,4 @@ class headless_services : public runtime_services {
     bool progress_open_ = false;
 };
 
-} // namespace loop_window
+} // namespace loop_runtime

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "window/runtime.h"
+#include "runtime/runtime.h"
 
-namespace loop_window {
+namespace loop_runtime {
 
 // One curve of a plot call: its data and a style text such as "-ro", "x",
 // "--" (colour letter, marker and line style in any order).
@@ -70,4 +70,4 @@ void set_line_width(runtime& rt, handle h, double w);
 void set_axes_colours(runtime& rt, handle ax, rgb background, rgb x, rgb y);
 void set_x_scale(runtime& rt, handle ax, const std::string& scale);
 
-} // namespace loop_window
+} // namespace loop_runtime

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace loop_window {
+namespace loop_runtime {
 
 class runtime;
 using handle = int;
@@ -67,4 +67,4 @@ class runtime_services {
     virtual void progress_end() {}
 };
 
-} // namespace loop_window
+} // namespace loop_runtime

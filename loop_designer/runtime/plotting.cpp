@@ -1,8 +1,8 @@
-#include "window/plotting.h"
+#include "runtime/plotting.h"
 
 #include <algorithm>
 
-namespace loop_window {
+namespace loop_runtime {
 
 namespace {
 
@@ -258,4 +258,4 @@ void set_x_scale(runtime& rt, handle ax, const std::string& scale) {
     rt.modify(ax, property::axes_style, [&](graphics_object& o) { o.x_scale = scale; });
 }
 
-} // namespace loop_window
+} // namespace loop_runtime

@@ -1,4 +1,4 @@
-#include "window/expression.h"
+#include "runtime/expression.h"
 
 #include <cctype>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace loop_window {
+namespace loop_runtime {
 
 std::string size_text(const matrix& m) {
     return std::to_string(m.rows) + "x" + std::to_string(m.cols);
@@ -427,4 +427,4 @@ eval_result evaluate_expression(std::string_view text) {
     return r;
 }
 
-} // namespace loop_window
+} // namespace loop_runtime

@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "window/matrix.h"
+#include "runtime/matrix.h"
 
-namespace loop_window {
+namespace loop_runtime {
 
 // The result of evaluating a user's text: a value, or the failure message a
 // numeric runtime would give.
@@ -23,4 +23,4 @@ struct eval_result {
 // else is a parse error. A text of blanks only evaluates to the empty value.
 eval_result evaluate_expression(std::string_view text);
 
-} // namespace loop_window
+} // namespace loop_runtime

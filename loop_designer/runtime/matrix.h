@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace loop_window {
+namespace loop_runtime {
 
 // A real matrix of doubles, stored row by row, as the numeric runtime hands
 // values around. 0x0 is the empty value; 1x1 a scalar; 1xn a row.
@@ -44,4 +44,4 @@ std::string size_text(const matrix& m);
 // The values as a short text, blank-separated, row after row ("1 NaN 3").
 std::string values_text(const matrix& m);
 
-} // namespace loop_window
+} // namespace loop_runtime

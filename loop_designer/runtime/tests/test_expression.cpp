@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "window/expression.h"
+#include "runtime/expression.h"
 
 namespace {
 
-using loop_window::evaluate_expression;
-using loop_window::matrix;
+using loop_runtime::evaluate_expression;
+using loop_runtime::matrix;
 
 const double nan_v = std::numeric_limits<double>::quiet_NaN();
 const double inf_v = std::numeric_limits<double>::infinity();
@@ -158,7 +158,7 @@ TEST(Expression, LongListsEvaluate) {
     for (int i = 0; i < 200000; ++i)
         text += "1 ";
     text += "]";
-    auto r = loop_window::evaluate_expression(text);
+    auto r = loop_runtime::evaluate_expression(text);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.value.cols, 200000u);
 }
