@@ -6,6 +6,8 @@
 // design and, with --print, styling and writing the EPS file).
 //   (a) batch DESIGN --plot noise;          target: at most 50 ms over Apply
 //   (b) batch DESIGN --plot noise --print x.eps
+//   (c) batch --jsonl with one line per design, many designs in one process;
+//       target: at least 1,000 noise designs a second
 // Times are wall-clock, the median of several runs; the batch runs' CPU time
 // (user + system, their mean) is printed beside, being less at the mercy of
 // other work on the machine.
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -46,8 +49,9 @@ template <class F> double median_seconds(int repeats, F&& body) {
     return t[t.size() / 2];
 }
 
-// One batch run of the program; its JSON goes to /dev/null.
-void run_batch(const std::vector<std::string>& words) {
+// One batch run of the program, its standard input from a file when one is
+// named; its JSON goes to /dev/null.
+void run_batch(const std::vector<std::string>& words, const std::string& input = "") {
     std::vector<char*> argv;
     for (const std::string& w : words)
         argv.push_back(const_cast<char*>(w.c_str()));
@@ -55,6 +59,8 @@ void run_batch(const std::vector<std::string>& words) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (!input.empty())
+        posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
         std::perror("posix_spawn");
@@ -132,6 +138,20 @@ int main() {
         time_batch(repeats, {program, "batch", design, "--plot", "noise", "--print", eps});
     std::filesystem::remove(eps);
 
+    // The same noise design, a line each, with fo set to a different value on
+    // every line so that no two runs are alike.
+    const int designs = 2000;
+    const std::string lines = eps + ".jsonl";
+    {
+        std::ofstream f(lines);
+        for (int i = 0; i < designs; ++i)
+            f << "{\"design\": \"" << design
+              << "\", \"plot\": \"noise\", \"set\": {\"fo_value\": \""
+              << 1e5 * (1.0 + i / double(designs)) << "\"}}\n";
+    }
+    double jsonl = median_seconds(3, [&] { run_batch({program, "batch", "--jsonl"}, lines); });
+    std::filesystem::remove(lines);
+
     std::printf("loop_designer batch on %s (median of %d runs)\n", design.c_str(), repeats);
     std::printf("  Apply alone (baseline)          %8.2f ms\n", apply * 1e3);
     std::printf("  batch --plot noise              %8.2f ms  (%.0fx; adds %.2f ms, target <= 50 ms)"
@@ -140,5 +160,8 @@ int main() {
     std::printf("  batch --plot noise --print eps  %8.2f ms  (%.0fx; adds %.2f ms)  CPU %.2f ms\n",
                 printed.wall * 1e3, printed.wall / apply, (printed.wall - apply) * 1e3,
                 printed.cpu * 1e3);
+    std::printf("  batch --jsonl, %d noise designs  %8.2f ms  (%.0f designs/s, target >= 1000;"
+                " a process per design: %.0f/s; Apply alone: %.0f/s)\n",
+                designs, jsonl * 1e3, designs / jsonl, 1.0 / batch.wall, 1.0 / apply);
     return 0;
 }

@@ -15,7 +15,7 @@
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "batch")
-        return loop_files::batch_main({argv + 2, argv + argc}, std::cout, std::cerr);
+        return loop_files::batch_main({argv + 2, argv + argc}, std::cin, std::cout, std::cerr);
     std::error_code ec;
     std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     std::string gui =

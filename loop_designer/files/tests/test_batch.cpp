@@ -29,9 +29,10 @@ class batch : public files_program {
         menu("saveas");
         return (dir / name).string();
     }
-    batch_result run(std::vector<std::string> args) {
+    batch_result run(std::vector<std::string> args, const std::string& input = "") {
+        std::istringstream in(input);
         std::ostringstream out, err;
-        int status = loop_files::batch_main(args, out, err);
+        int status = loop_files::batch_main(args, in, out, err);
         return {status, out.str(), err.str()};
     }
 };
@@ -152,6 +153,70 @@ TEST_F(batch, prints_to_eps_and_exports_other_formats_with_the_mask) {
         EXPECT_EQ(read_file(dir / r.name).rfind(r.starts_with, 0), 0u) << r.name;
     }
     EXPECT_NE(read_file(dir / "p.eps").find("%%BoundingBox: 0 0 540 405"), std::string::npos);
+}
+
+TEST_F(batch, set_types_into_entry_fields_before_apply) {
+    set(noise_design);
+    std::string design = save("noise.mat");
+    batch_result r = run({design, "--plot", "noise", "--set", "fo_value=2e6"});
+    ASSERT_EQ(r.status, loop_files::batch_ok) << r.err;
+    // The window with the same text typed gives the same design.
+    set({{"fo_value", "2e6"}});
+    click("noise_radio");
+    EXPECT_EQ(r.json()["k_value"], text("k_value"));
+    EXPECT_NE(r.json()["k_value"], run({design, "--plot", "noise"}).json()["k_value"]);
+
+    struct row {
+        std::string word, message;
+    };
+    const row rows[] = {
+        {"no_such_field=1", "no_such_field: no entry field of that name"},
+        {"k_value=3", "k_value: no entry field of that name"}, // written by Apply only
+        {"apply=1", "apply: no entry field of that name"},
+        {"fo_value=abc", "Error: fo = abc"},
+        {"fo_value", "--set fo_value: give NAME=TEXT"},
+        {"=2e6", "give NAME=TEXT"},
+    };
+    for (const row& w : rows) {
+        batch_result b = run({design, "--set", w.word});
+        EXPECT_EQ(b.status, loop_files::batch_cannot_run) << w.word;
+        EXPECT_EQ(b.out, "") << w.word;
+        EXPECT_NE(b.err.find(w.message), std::string::npos) << w.word << ": " << b.err;
+    }
+}
+
+TEST_F(batch, jsonl_runs_every_line_in_order_and_goes_on_after_a_bad_one) {
+    set(noise_design);
+    std::string design = save("noise.mat");
+    nlohmann::ordered_json good = {{"design", design}, {"plot", "noise"}};
+    nlohmann::ordered_json faster = {
+        {"design", design}, {"plot", "noise"}, {"set", {{"fo_value", "2e6"}}}};
+    std::string input = good.dump() + "\n{\"design\": 3}\n\n" + faster.dump() +
+                        "\nnot json\n{\"design\": \"" + (dir / "missing.mat").string() + "\"}\n";
+    batch_result r = run({"--jsonl"}, input);
+    EXPECT_EQ(r.status, loop_files::batch_cannot_run);
+    std::vector<nlohmann::ordered_json> reports;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+        reports.push_back(nlohmann::ordered_json::parse(line));
+    ASSERT_EQ(reports.size(), 5u) << r.out;
+    // A good line reports what a run of its own reports, with its status.
+    nlohmann::ordered_json alone = run({design, "--plot", "noise"}).json();
+    alone["status"] = 0;
+    alone["error"] = nullptr;
+    EXPECT_EQ(reports[0], alone);
+    EXPECT_EQ(reports[2]["k_value"], run({design, "--set", "fo_value=2e6"}).json()["k_value"]);
+    const std::pair<std::size_t, const char*> bad[] = {
+        {1, "\"design\" must be a text"}, {3, "not JSON"}, {4, "cannot read"}};
+    for (const auto& [i, message] : bad) {
+        EXPECT_EQ(reports[i]["status"], loop_files::batch_cannot_run) << i;
+        EXPECT_NE(reports[i]["error"].get<std::string>().find(message), std::string::npos)
+            << i << ": " << reports[i]["error"];
+    }
+    // --jsonl takes nothing else from the command line.
+    batch_result both = run({"--jsonl", design}, good.dump());
+    EXPECT_EQ(both.status, loop_files::batch_cannot_run);
+    EXPECT_EQ(both.out, "");
 }
 
 } // namespace

@@ -1,0 +1,43 @@
+#pragma once
+
+// One design run without a display: the design opened as Open opens it, the
+// mask loaded, entry fields typed into, the plot kind picked (or Apply
+// pressed) and the plot printed, on a headless program of its own. The
+// report is one JSON object.
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace loop_files {
+
+// Exit statuses of a batch run.
+inline constexpr int batch_ok = 0;           // no error was raised
+inline constexpr int batch_cannot_run = 1;   // a file or an option could not be used
+inline constexpr int batch_error_raised = 2; // the design raised an error dialog
+
+struct batch_options {
+    std::string design, plot, mask, print;
+    // NAME=TEXT settings in the order given: entry fields by tag.
+    std::vector<std::pair<std::string, std::string>> sets;
+};
+
+struct batch_outcome {
+    int status = batch_ok;
+    nlohmann::ordered_json report; // null when the run could not be made
+};
+
+// The plot kinds --plot takes.
+const std::vector<std::string>& batch_plot_kinds();
+
+// True when --print can write this name (Print's EPS names or Export Plot's
+// PDF, SVG and PNG).
+bool batch_can_print(const std::string& path);
+
+// Runs one design. Messages for the user (why the run could not be made, a
+// failure inside a command) go to err.
+batch_outcome run_design(const batch_options& o, std::ostream& err);
+
+} // namespace loop_files
