@@ -1,0 +1,162 @@
+#include "engine/parts/margins.h"
+
+#include <boost/math/tools/roots.hpp>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace loop_engine::parts {
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+constexpr int points_per_decade = 200;
+constexpr int max_widening = 40;
+
+polynomial without_leading_zeros(const polynomial& p) {
+    std::size_t first = 0;
+    while (first + 1 < p.size() && p[first] == 0.0)
+        ++first;
+    return polynomial(p.begin() + static_cast<std::ptrdiff_t>(first), p.end());
+}
+
+// ln|p(jw)| by Horner on the even and odd powers: p(jw) = E(-w^2) + jw O(-w^2).
+double log_abs_at(const polynomial& p, double w) {
+    const double x = -w * w;
+    double e = 0.0;
+    double o = 0.0;
+    const std::size_t degree = p.size() - 1;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        if ((degree - i) % 2 == 0)
+            e = e * x + p[i];
+        else
+            o = o * x + p[i];
+    }
+    return 0.5 * std::log(e * e + w * w * o * o);
+}
+
+int sign_of(double v) {
+    return (v > 0.0) - (v < 0.0);
+}
+
+// The angle of (jw - r), continuous in w: within (-pi/2, pi/2) for a root in
+// the left half-plane, and taken the other way round the branch cut for one
+// in the right half-plane.
+double root_angle(std::complex<double> r, double w) {
+    const double a = r.real();
+    const double b = r.imag();
+    return a <= 0.0 ? std::atan2(w - b, -a) : pi - std::atan2(w - b, a);
+}
+
+struct phase_model {
+    complex_vector zeros;
+    complex_vector poles;
+    double offset = 0.0; // the phase at 0+
+
+    phase_model(const polynomial& num, const polynomial& den, int type) {
+        const polynomial n = without_leading_zeros(num);
+        polynomial d = without_leading_zeros(den);
+        d.resize(d.size() - static_cast<std::size_t>(type)); // the integrators, exact zeros
+        zeros = roots(n);
+        poles = roots(d);
+        offset = -type * pi / 2.0 - sum(0.0);
+        if (n.back() / d.back() < 0.0)
+            offset -= pi;
+    }
+
+    double sum(double w) const {
+        double s = 0.0;
+        for (const auto& z : zeros)
+            s += root_angle(z, w);
+        for (const auto& p : poles)
+            s -= root_angle(p, w);
+        return s;
+    }
+
+    double at(double f) const { return offset + sum(two_pi * f); }
+};
+
+} // namespace
+
+std::vector<double> level_crossings(const polynomial& num_in, const polynomial& den_in,
+                                    double level, double fo) {
+    const polynomial num = without_leading_zeros(num_in);
+    const polynomial den = without_leading_zeros(den_in);
+    const auto L = [&](double x) {
+        const double w = two_pi * std::pow(10.0, x);
+        return log_abs_at(num, w) - log_abs_at(den, w) - level;
+    };
+    const bool strictly_proper = num.size() < den.size();
+
+    double lo = std::log10(fo) - 2.0;
+    double hi = std::log10(fo) + 2.0;
+    for (int i = 0; i < max_widening && !(L(lo) > 0.0); ++i)
+        lo -= 1.0;
+    for (int i = 0; strictly_proper && i < max_widening && !(L(hi) < 0.0); ++i)
+        hi += 1.0;
+
+    const auto steps = static_cast<int>(std::lround((hi - lo) * points_per_decade));
+    std::vector<double> out;
+    // Sign changes between nonzero grid values; a grid value that is exactly
+    // zero is a crossing by itself and counts once.
+    double x_prev = lo;
+    int s_prev = sign_of(L(lo));
+    for (int i = 1; i <= steps; ++i) {
+        const double x = lo + (hi - lo) * i / steps;
+        const double v = L(x);
+        const int s = sign_of(v);
+        if (s == 0) {
+            out.push_back(std::pow(10.0, x));
+            continue;
+        }
+        if (s_prev != 0 && s != s_prev) {
+            const auto tol = [](double a, double b) {
+                return std::abs(b - a) <= std::max(1e-15, 4e-16 * std::abs(a));
+            };
+            std::uintmax_t iterations = 200;
+            const auto bracket = boost::math::tools::toms748_solve(L, x_prev, x, tol, iterations);
+            out.push_back(std::pow(10.0, (bracket.first + bracket.second) / 2.0));
+        }
+        s_prev = s;
+        x_prev = x;
+    }
+    return out;
+}
+
+double unwrapped_phase(const polynomial& num, const polynomial& den, int type, double f) {
+    return phase_model(num, den, type).at(f);
+}
+
+margins open_loop_margins(const polynomial& num, const polynomial& den, int type, double fo) {
+    margins out;
+    const auto fs = level_crossings(num, den, 0.0, fo);
+    if (fs.empty())
+        return out;
+    const phase_model phase(num, den, type);
+    for (double f : fs) {
+        const double pm = 180.0 + phase.at(f) * (180.0 / pi);
+        out.crossings.push_back({f, pm});
+        if (!out.pm_min || pm < *out.pm_min)
+            out.pm_min = pm;
+    }
+    out.fc = out.crossings.back().f;
+    out.pm = out.crossings.back().pm;
+    return out;
+}
+
+margins realised_margins(const open_loop_values& v, int n, int type, const polynomial& para_zeros,
+                         const polynomial& para_poles, double fo) {
+    const open_loop open = open_loop_polynomials(v, n, type);
+    return open_loop_margins(conv(open.open_zeros, para_zeros), conv(open.open_poles, para_poles),
+                             type, fo);
+}
+
+std::optional<double> f3db(const closed_loop& loop, double fo) {
+    const auto fs = level_crossings(loop.closed_zeros, loop.closed_poles, -0.5 * std::log(2.0), fo);
+    if (fs.empty())
+        return std::nullopt;
+    return fs.back();
+}
+
+} // namespace loop_engine::parts
