@@ -108,6 +108,7 @@ std::vector<double> level_crossings(const polynomial& num_in, const polynomial& 
         const int s = sign_of(v);
         if (s == 0) {
             out.push_back(std::pow(10.0, x));
+            s_prev = 0;
             continue;
         }
         if (s_prev != 0 && s != s_prev) {
