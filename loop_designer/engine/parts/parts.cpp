@@ -12,11 +12,14 @@ namespace loop_engine::parts {
 
 namespace {
 
-// Part values beyond these are no circuit anyone builds; they come from
-// degenerate designs (an elliptic prototype with passband ripple at or above
-// its stopband ripple gives Qp near 1e23) and would only mislead as numbers.
-constexpr double smallest_part = 1e-18;
-constexpr double largest_part = 1e18;
+// Part values beyond these are no loop filter anyone builds; they come from
+// degenerate designs (an elliptic prototype with its passband ripple at or
+// above its stopband ripple gives Qp near 1e23) and would only mislead as
+// numbers.
+constexpr double smallest_capacitor = 1e-18; // F
+constexpr double largest_capacitor = 1.0;
+constexpr double smallest_resistor = 1e-3; // Ohm
+constexpr double largest_resistor = 1e12;
 
 bool positive(double v) {
     return std::isfinite(v) && v > 0.0;
@@ -90,7 +93,9 @@ std::optional<std::string> check_parts(const part_set& p) {
         if (!positive(v))
             return text("%s = %.4g %s cannot be built", std::string(part_name(id)).c_str(), v,
                         unit);
-        if (v < smallest_part || v > largest_part)
+        const bool cap = is_capacitor(id);
+        if (v < (cap ? smallest_capacitor : smallest_resistor) ||
+            v > (cap ? largest_capacitor : largest_resistor))
             return text("%s = %.4g %s is out of range", std::string(part_name(id)).c_str(), v,
                         unit);
     }

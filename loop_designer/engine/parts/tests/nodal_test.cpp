@@ -2,7 +2,7 @@
 // against the loop model's open loop, and the parts read back into the loop.
 // Tolerances are relative errors.
 #include "engine/parts/realise.h"
-#include "engine/parts/tests/mna.h"
+#include "engine/parts/tests/schematics.h"
 #include "engine/synthesis.h"
 #include "engine/tests/recording_sink.h"
 
@@ -15,6 +15,9 @@ namespace loop_engine::parts {
 namespace {
 
 using cplx = std::complex<double>;
+using testing::charge_pump_circuit;
+using testing::schematic;
+using testing::voltage_detector_circuit;
 constexpr double fo = 1e6;
 const loop_gains pump{1e-3, 0.0, 30e6, 98.3};
 
@@ -28,81 +31,6 @@ open_loop_values design(int n, int type, filter_shape shape, double fz_over_fo,
             : calc_open_loop_values(fo, fz_over_fo, n, type, shape, pz, pp, 0.5, 40.0, sink);
     EXPECT_TRUE(v && sink.dialogs.empty());
     return v.value_or(open_loop_values{});
-}
-
-// The schematic of a realisation, its output node and the sign the loop
-// sees (an inverting integrator needs the pump's polarity inverted).
-struct schematic {
-    testing::mna circuit;
-    int out = 0;
-    double sign = 1.0;
-};
-
-schematic charge_pump_circuit(const part_set& p, bool active) {
-    schematic c;
-    auto& m = c.circuit;
-    m.current_source(1);
-    if (!active) {
-        m.resistor(1, 2, p[part_id::R2]);
-        m.capacitor(2, 0, p[part_id::C2]);
-        if (p.has(part_id::C1))
-            m.capacitor(1, 0, p[part_id::C1]);
-        c.out = 1;
-        if (p.has(part_id::C3)) {
-            m.resistor(1, 3, p[part_id::R3]);
-            m.capacitor(3, 0, p[part_id::C3]);
-            c.out = 3;
-        }
-        return c;
-    }
-    // Pump into the virtual ground of an integrator with R2 + C2 (and C1
-    // across both) in its feedback, output at node 4.
-    m.opamp(0, 1, 4);
-    m.resistor(1, 2, p[part_id::R2]);
-    m.capacitor(2, 4, p[part_id::C2]);
-    if (p.has(part_id::C1))
-        m.capacitor(1, 4, p[part_id::C1]);
-    c.out = 4;
-    c.sign = -1.0;
-    if (p.has(part_id::RS1)) {
-        m.resistor(4, 5, p[part_id::RS1]);
-        m.resistor(5, 6, p[part_id::RS2]);
-        m.capacitor(5, 7, p[part_id::CSF]);
-        m.capacitor(6, 0, p[part_id::CSG]);
-        m.opamp(6, 7, 7);
-        c.out = 7;
-    }
-    return c;
-}
-
-schematic voltage_detector_circuit(const part_set& p, int n) {
-    schematic c;
-    auto& m = c.circuit;
-    m.voltage_source(1);
-    int node = 1;
-    if (p.has(part_id::RF)) {
-        m.opamp(1, 2, 3);
-        m.resistor(2, 0, p[part_id::RG]);
-        m.resistor(2, 3, p[part_id::RF]);
-        node = 3;
-    }
-    if (p.has(part_id::RS1)) {
-        m.resistor(node, 4, p[part_id::RS1]);
-        node = 4;
-    }
-    if (p.has(part_id::RB))
-        m.resistor(node, 0, p[part_id::RB]);
-    c.out = node;
-    if (n == 2) {
-        m.capacitor(node, 0, p[part_id::CSG]);
-    } else if (n == 3) {
-        m.resistor(node, 5, p[part_id::RS2]);
-        m.capacitor(node, 6, p[part_id::CSF]);
-        m.capacitor(5, 0, p[part_id::CSG]);
-        m.opamp(5, 6, 6);
-        c.out = 6;
-    }
-    return c;
 }
 
 struct realisation_case {
@@ -194,10 +122,7 @@ TEST(Realisations, CircuitEqualsTheOpenLoopAtEveryFrequency) {
         for (int k = 0; k <= 60; ++k) {
             const double f = fo * std::pow(10.0, -3.0 + 6.0 * k / 60.0);
             const cplx s(0.0, two_pi * f);
-            const cplx v = sch.sign * sch.circuit.solve(s, sch.out);
-            const cplx circuit_g = c.type == 2
-                                       ? c.gains.icp * c.gains.kv * v / (c.gains.N * s)
-                                       : two_pi * c.gains.kd * c.gains.kv * v / (c.gains.N * s);
+            const cplx circuit_g = testing::circuit_open_loop(sch, c.type, c.gains, s);
             cplx g = polyval(table.open_zeros, s) / polyval(table.open_poles, s);
             if (c.topo == topology::ladder)
                 g /= 1.0 + s / (two_pi * c.f3);
