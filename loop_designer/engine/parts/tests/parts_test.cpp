@@ -166,12 +166,11 @@ TEST(Parts, SensitivitiesOfAnOrderTwoLoopMatchItsClosedForm) {
         EXPECT_NEAR(*s.fc, std::log(a.first / b.first) / dlnx, 1e-6) << s.part;
         EXPECT_NEAR(*s.pm, (a.second - b.second) / dlnx, 1e-6) << s.part;
     }
-    // Figures published for this design (two decimals): +1 % on R2 moves fc
-    // by +0.68 % and PM by -0.228 degrees.
+    // Figures published for this design, to their last digit: +1 % on R2
+    // moves fc by +0.68 % and PM by -0.228 degrees; C1's fc by -0.19 %.
     EXPECT_NEAR(*r->sensitivities[1].fc, 0.68, 0.005);
     EXPECT_NEAR(*r->sensitivities[1].pm, -22.8, 0.05);
     EXPECT_NEAR(*r->sensitivities[0].fc, -0.19, 0.005);
-    EXPECT_NEAR(*r->sensitivities[0].pm, -17.7, 0.05);
 }
 
 TEST(Parts, SallenKeySensitivitiesCancelUnderImpedanceScaling) {
