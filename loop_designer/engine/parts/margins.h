@@ -22,6 +22,9 @@ struct crossing {
     double pm = 0.0;
 };
 
+// What to show for fc and the phase margin when there is no crossing.
+inline constexpr const char* no_crossover_text = "no crossover";
+
 // Crossover and phase margin of an open loop. fc is the highest crossing
 // (the unity-gain bandwidth) and pm its margin; pm_min is the least margin of
 // all crossings. All empty ("no crossover") when |G| never reaches 1, which

@@ -104,6 +104,20 @@ std::optional<std::string> check_parts(const part_set& p) {
 
 } // namespace
 
+std::optional<topology> topology_from_name(std::string_view name) {
+    if (name == "active")
+        return topology::active;
+    if (name == "passive")
+        return topology::passive;
+    if (name == "ladder")
+        return topology::ladder;
+    return std::nullopt;
+}
+
+std::string_view topology_name(topology t) {
+    return t == topology::passive ? "passive" : t == topology::ladder ? "ladder" : "active";
+}
+
 checked<parts_result> compute_parts(const parts_design& d, const parts_inputs& in) {
     using refused = checked<parts_result>;
     if (d.n < 1 || d.n > 3 || d.type < 1 || d.type > 2)

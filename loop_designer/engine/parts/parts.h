@@ -24,6 +24,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace loop_engine::parts {
@@ -94,6 +95,10 @@ struct parts_result {
     std::optional<double> fo_shift;     // f3db_rounded/f3db - 1
     std::vector<sensitivity> sensitivities;
 };
+
+// "active", "passive", "ladder" and back (batch options, design files).
+std::optional<topology> topology_from_name(std::string_view name);
+std::string_view topology_name(topology t);
 
 checked<parts_result> compute_parts(const parts_design& design, const parts_inputs& inputs);
 

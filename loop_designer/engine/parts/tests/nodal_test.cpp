@@ -93,6 +93,10 @@ std::vector<realisation_case> cases() {
         {"t2 n3 passive C3", low_q, 3, 2, topology::passive, pump, choice(&free_choice::C3, 1e-10)},
         {"t2 n3 passive zero between", zero_between, 3, 2, topology::passive, pump,
          choice(&free_choice::T3, 2.0 * tau_big)},
+        // Half of Ct as C3: of the quadratic's two roots only the one above
+        // the larger pole time constant gives positive parts here.
+        {"t2 n3 passive zero between C3", zero_between, 3, 2, topology::passive, pump,
+         choice(&free_choice::C3, 0.5 * 1e-3 * 30e6 / (98.3 * 3e10))},
         {"t2 ladder", l2, 2, 2, topology::ladder, pump, {}, 5 * fo},
         {"t1 n1 divider", t1, 1, 1, topology::active, detector(kd_for(t1, 0.4)), {}},
         {"t1 n1 unity", {two_pi, 0, 0, 0}, 1, 1, topology::active, {0.0, 1.0, 1.0, 1.0}, {}},
