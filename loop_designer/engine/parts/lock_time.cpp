@@ -5,7 +5,6 @@
 #include "engine/parts/format.h"
 #include "engine/parts/message_sink.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace loop_engine::parts {
@@ -89,28 +88,30 @@ checked<double> lock_time(const step_curve& step, double tol, std::size_t* k_sta
             return checked<double>::refused("not settled within 1e7 samples");
     }
 
-    // The step plot's samples g_1 .. g_n, then the same filter run on, g_0 = 0
-    // in front: the filter of the plot in direct form II transposed, state
-    // kept, so the first samples are the plotted ones bit for bit.
+    // The step plot's filter run on from a zero state to the horizon, one
+    // sample at a time (the first samples are the plotted ones bit for bit);
+    // only the last sample outside the band and the one after it are kept.
+    // g_0 = 0 is outside the band.
     const auto count = static_cast<std::size_t>(horizon) + 1;
-    std::vector<double> g(count + 1, 0.0);
-    const std::size_t plotted = std::min(step.g.size(), count);
-    std::copy_n(step.g.begin(), plotted, g.begin() + 1);
-    if (plotted < count) {
-        const std::vector<double> more = filter(step.b, step.a, std::vector<double>(count, 1.0));
-        std::copy(more.begin() + static_cast<std::ptrdiff_t>(plotted), more.end(),
-                  g.begin() + 1 + static_cast<std::ptrdiff_t>(plotted));
+    iir_filter f(step.b, step.a);
+    std::size_t k = 0;
+    double g_k = 0.0;
+    double g_after = 0.0;
+    for (std::size_t i = 1; i <= count; ++i) {
+        const double g = f.step(1.0);
+        if (i == k + 1)
+            g_after = g;
+        if (std::abs(g - 1.0) > tol) {
+            k = i;
+            g_k = g;
+        }
     }
-
-    std::size_t k = count;
-    while (k > 0 && std::abs(g[k] - 1.0) <= tol)
-        --k;
     if (k == count)
         return checked<double>::refused("not settled within the horizon");
     if (k_star)
         *k_star = k;
-    const double edge = g[k] > 1.0 ? 1.0 + tol : 1.0 - tol;
-    return (static_cast<double>(k) + (g[k] - edge) / (g[k] - g[k + 1])) / step.Fsample;
+    const double edge = g_k > 1.0 ? 1.0 + tol : 1.0 - tol;
+    return (static_cast<double>(k) + (g_k - edge) / (g_k - g_after)) / step.Fsample;
 }
 
 checked<double> lock_time(const closed_loop& loop, double fo, double tol) {

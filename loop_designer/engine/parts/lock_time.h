@@ -13,13 +13,13 @@ inline constexpr double max_lock_samples = 1e7;
 inline constexpr std::size_t repeated_pole_horizon = 200000;
 
 // The lock time of a closed loop to within tol (0 < tol < 1) of the final
-// value: the step response of the step plot (samples g_k at k/Fsample, with
-// g_0 = 0), k* the last sample outside 1 +- tol and the time interpolated
-// linearly to the band edge crossed between k* and k* + 1. The filter runs
-// past the plotted samples until the decaying modes of b/a can no longer
-// carry the response out of the band, so the result does not depend on the
-// plot's window. Refused ("not settled") when a pole of a lies on or outside
-// the unit circle or the bound needs more than 1e7 samples. k_star, when
+// value: the step response of the step plot (its b, a and Fsample; samples
+// g_k at k/Fsample, with g_0 = 0), k* the last sample outside 1 +- tol and
+// the time interpolated linearly to the band edge crossed between k* and
+// k* + 1. The filter runs from the start, past the plotted samples, until
+// the decaying modes of b/a can no longer carry the response out of the
+// band, so the result does not depend on the plot's window. Refused ("not settled") when a pole of
+// a lies on or outside the unit circle or the bound needs more than 1e7 samples. k_star, when
 // given, receives k*.
 checked<double> lock_time(const step_curve& step, double tol, std::size_t* k_star = nullptr);
 

@@ -105,6 +105,12 @@ std::vector<double> level_crossings(const polynomial& num_in, const polynomial& 
     for (int i = 1; i <= steps; ++i) {
         const double x = lo + (hi - lo) * i / steps;
         const double v = L(x);
+        if (std::isnan(v)) {
+            // No value here (a degenerate case of a sweep): no crossing
+            // is claimed across it.
+            s_prev = 0;
+            continue;
+        }
         const int s = sign_of(v);
         if (s == 0) {
             out.push_back(std::pow(10.0, x));
