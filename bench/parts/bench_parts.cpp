@@ -1,6 +1,6 @@
 // Parts of one design: an order-2 type-2 Butterworth loop with two parasitic
-// poles and a zero, realised and rounded (E96/E12), the loop recomputed,
-// crossover, phase margin and -3 dB frequency before and after rounding,
+// poles and a zero (and the same at order 3, active, six parts), realised and rounded (E96/E12),
+// the loop recomputed, crossover, phase margin and -3 dB frequency before and after rounding,
 // sensitivities of fc and PM to every part, and the lock time to 1e-3.
 // Target: at most 1 ms for all of it.
 //
@@ -54,18 +54,18 @@ volatile double sink_value = 0.0;
 
 } // namespace
 
-int main() {
+int run(int n, const char* name) {
     constexpr double fo = 1e6;
     quiet_sink sink;
     parts_design d;
-    d.n = 2;
+    d.n = n;
     d.type = 2;
     d.fo = fo;
     d.parasitics.pole2 = entry_value::row({8e6});
     d.parasitics.pole3 = entry_value::row({15e6});
     d.parasitics.zero1 = entry_value::row({40e6});
     const auto para = form_parasitic_functions(fo, d.parasitics, first_parasitic_values, sink);
-    d.values = *calc_open_loop_values(fo, 0.1, 2, 2, filter_shape::butter, para.para_zeros,
+    d.values = *calc_open_loop_values(fo, 0.1, n, 2, filter_shape::butter, para.para_zeros,
                                       para.para_poles, 0.5, 40.0, sink);
     parts_inputs in;
     in.icp = 1e-3;
@@ -77,7 +77,7 @@ int main() {
         std::printf("refused: %s\n", result.error.c_str());
         return 1;
     }
-    const auto loop = *open_to_closed(d.values, 2, 2, para.para_zeros, para.para_poles, sink);
+    const auto loop = *open_to_closed(d.values, n, 2, para.para_zeros, para.para_poles, sink);
     const auto step =
         *step_plot_data(loop, entry_value::undefined(), entry_value::undefined(), fo, sink);
     std::size_t k_star = 0;
@@ -85,14 +85,14 @@ int main() {
 
     const double t_parts = per_call(15, 200, [&] { sink_value = *compute_parts(d, in)->fo_shift; });
     const double t_margin = per_call(15, 400, [&] {
-        sink_value = *realised_margins(d.values, 2, 2, para.para_zeros, para.para_poles, fo).pm;
+        sink_value = *realised_margins(d.values, n, 2, para.para_zeros, para.para_poles, fo).pm;
     });
     const double t_lock = per_call(15, 400, [&] { sink_value = *lock_time(step, in.lock_tol); });
     const double t_total = t_parts + t_lock;
 
     // The floor: |G| over the grid for each search, the filter to the horizon.
     const std::size_t searches = 2 + 2 + 2 * result->sensitivities.size();
-    const open_loop open = open_loop_polynomials(d.values, 2, 2);
+    const open_loop open = open_loop_polynomials(d.values, n, 2);
     const auto num = conv(open.open_zeros, para.para_zeros);
     const auto den = conv(open.open_poles, para.para_poles);
     std::vector<double> w(801);
@@ -108,10 +108,10 @@ int main() {
         sink_value = acc;
     });
 
-    std::printf("design: order 2 type 2 Butterworth, fz/fo 0.1, 2 parasitic poles + 1 zero; "
+    std::printf("design: %s type 2 Butterworth, fz/fo 0.1, 2 parasitic poles + 1 zero; "
                 "%zu parts, fc %.6g Hz, PM %.4f deg -> %.4f deg rounded, fo shift %.4f, "
                 "lock time %.6g s (k* %zu)\n",
-                result->parts.size(), *result->design_margins.fc, *result->design_margins.pm,
+                name, result->parts.size(), *result->design_margins.fc, *result->design_margins.pm,
                 *result->rounded_margins.pm, *result->fo_shift, lock.value.value_or(-1.0), k_star);
     std::printf("compute_parts (parts, rounding, loops, margins x2, f3dB x2, sensitivities): "
                 "%.1f us\n",
@@ -123,4 +123,8 @@ int main() {
                 "ratio %.2fx\n",
                 searches, t_floor * 1e6, t_total / t_floor);
     return 0;
+}
+
+int main() {
+    return run(2, "order 2") | run(3, "order 3 (active)");
 }
