@@ -5,9 +5,9 @@
 // Target: at most 1 ms for all of it.
 //
 // Floor, measured in the same run: the work no grid search can skip, the
-// open loop's |G| on the 200-points-per-decade grid once for every margin
-// and -3 dB search the result holds, and the step filter run to the lock
-// time's horizon. The ratio says how much the root refinement, the phase
+// open loop's |G|^2 against 1 on the 200-points-per-decade grid (built once)
+// for every margin and -3 dB search the result holds, and the step filter
+// run to the lock time's horizon. The ratio says how much the root refinement, the phase
 // and everything else add on top. Figures are processor time, best of runs.
 #include "engine/numeric/discrete.h"
 #include "engine/numeric/response.h"
@@ -103,7 +103,7 @@ int run(int n, const char* name) {
         double acc = 0.0;
         for (std::size_t s = 0; s < searches; ++s)
             for (const auto& g : freqs(num, den, w))
-                acc += std::log(std::abs(g));
+                acc += std::norm(g) > 1.0;
         acc += filter(step.b, step.a, ones).back();
         sink_value = acc;
     });

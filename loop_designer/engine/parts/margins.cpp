@@ -21,8 +21,8 @@ polynomial without_leading_zeros(const polynomial& p) {
     return polynomial(p.begin() + static_cast<std::ptrdiff_t>(first), p.end());
 }
 
-// ln|p(jw)| by Horner on the even and odd powers: p(jw) = E(-w^2) + jw O(-w^2).
-double log_abs_at(const polynomial& p, double w) {
+// |p(jw)|^2 by Horner on the even and odd powers: p(jw) = E(-w^2) + jw O(-w^2).
+double norm_at(const polynomial& p, double w) {
     const double x = -w * w;
     double e = 0.0;
     double o = 0.0;
@@ -33,11 +33,7 @@ double log_abs_at(const polynomial& p, double w) {
         else
             o = o * x + p[i];
     }
-    return 0.5 * std::log(e * e + w * w * o * o);
-}
-
-int sign_of(double v) {
-    return (v > 0.0) - (v < 0.0);
+    return e * e + w * w * o * o;
 }
 
 // The angle of (jw - r), continuous in w: within (-pi/2, pi/2) for a root in
@@ -77,54 +73,73 @@ struct phase_model {
     double at(double f) const { return offset + sum(two_pi * f); }
 };
 
+// The root of f between a and b (log10 f), where the grid saw the sign
+// change; ends whose refined values disagree with the grid's signs (a root
+// within rounding of an end) give that end.
+template <class F> double refine(const F& f, double a, double b) {
+    const double fa = f(a);
+    const double fb = f(b);
+    if (!(fa * fb < 0.0))
+        return std::pow(10.0, std::abs(fa) < std::abs(fb) ? a : b);
+    const auto tol = [](double u, double v) {
+        return std::abs(v - u) <= std::max(1e-15, 4e-16 * std::abs(u));
+    };
+    std::uintmax_t iterations = 200;
+    const auto bracket = boost::math::tools::toms748_solve(f, a, b, fa, fb, tol, iterations);
+    return std::pow(10.0, (bracket.first + bracket.second) / 2.0);
+}
+
 } // namespace
 
 std::vector<double> level_crossings(const polynomial& num_in, const polynomial& den_in,
                                     double level, double fo) {
     const polynomial num = without_leading_zeros(num_in);
     const polynomial den = without_leading_zeros(den_in);
-    const auto L = [&](double x) {
-        const double w = two_pi * std::pow(10.0, x);
-        return log_abs_at(num, w) - log_abs_at(den, w) - level;
+    // |num/den|^2 at 10^x Hz: its side of the level decides the grid's signs
+    // without a logarithm; the root finder refines the smooth ln of it.
+    const auto ratio_w = [&](double w) { return norm_at(num, w) / norm_at(den, w); };
+    const auto ratio = [&](double x) { return ratio_w(two_pi * std::pow(10.0, x)); };
+    const double threshold = std::exp(2.0 * level);
+    const auto side_w = [&](double w) {
+        const double r = ratio_w(w);
+        return std::isnan(r) ? 2 : (r > threshold) - (r < threshold);
     };
+    const auto side = [&](double x) { return side_w(two_pi * std::pow(10.0, x)); };
+    const auto L = [&](double x) { return 0.5 * std::log(ratio(x)) - level; };
     const bool strictly_proper = num.size() < den.size();
 
     double lo = std::log10(fo) - 2.0;
     double hi = std::log10(fo) + 2.0;
-    for (int i = 0; i < max_widening && !(L(lo) > 0.0); ++i)
+    for (int i = 0; i < max_widening && side(lo) != 1; ++i)
         lo -= 1.0;
-    for (int i = 0; strictly_proper && i < max_widening && !(L(hi) < 0.0); ++i)
+    for (int i = 0; strictly_proper && i < max_widening && side(hi) != -1; ++i)
         hi += 1.0;
 
     const auto steps = static_cast<int>(std::lround((hi - lo) * points_per_decade));
     std::vector<double> out;
-    // Sign changes between nonzero grid values; a grid value that is exactly
-    // zero is a crossing by itself and counts once.
+    // Sign changes between nonzero grid values; a grid value exactly on the
+    // level is a crossing by itself and counts once; a grid point without a
+    // value (a degenerate case of a sweep) claims no crossing across it.
+    // The grid's angular frequencies by a constant ratio: a power per point
+    // would cost as much as the rest of the scan, and the drift of the
+    // products (about 1e-13 over a scan) only moves where a bracket is
+    // evaluated, not the root refined inside it.
+    const double ratio_step = std::pow(10.0, (hi - lo) / steps);
+    double w = two_pi * std::pow(10.0, lo);
     double x_prev = lo;
-    int s_prev = sign_of(L(lo));
+    int s_prev = side_w(w) == 2 ? 0 : side_w(w);
     for (int i = 1; i <= steps; ++i) {
         const double x = lo + (hi - lo) * i / steps;
-        const double v = L(x);
-        if (std::isnan(v)) {
-            // No value here (a degenerate case of a sweep): no crossing
-            // is claimed across it.
-            s_prev = 0;
-            continue;
-        }
-        const int s = sign_of(v);
-        if (s == 0) {
+        w *= ratio_step;
+        const int s = side_w(w);
+        if (s == 0)
             out.push_back(std::pow(10.0, x));
+        if (s == 0 || s == 2) {
             s_prev = 0;
             continue;
         }
-        if (s_prev != 0 && s != s_prev) {
-            const auto tol = [](double a, double b) {
-                return std::abs(b - a) <= std::max(1e-15, 4e-16 * std::abs(a));
-            };
-            std::uintmax_t iterations = 200;
-            const auto bracket = boost::math::tools::toms748_solve(L, x_prev, x, tol, iterations);
-            out.push_back(std::pow(10.0, (bracket.first + bracket.second) / 2.0));
-        }
+        if (s_prev != 0 && s != s_prev)
+            out.push_back(refine(L, x_prev, x));
         s_prev = s;
         x_prev = x;
     }
