@@ -39,7 +39,9 @@ struct parts_inputs {
     double N = not_given;   // out_freq/ref_freq, may be fractional
     // Type 2 order 3: active (default, any Qp) or passive (Qp < 0.5 only);
     // ladder: an order-2 design's passive ladder with parasitic pole 1 (a
-    // real pole) as its R3-C3 pole.
+    // real pole) as its R3-C3 pole. Orders 1 and 2 take the same values
+    // either way (an active integrator inverts the pump's polarity); type 1
+    // has one circuit per order and ignores this.
     topology topo = topology::active;
     // The free choice by name: "T3" (s), "C1" or "C3" (F) for the passive
     // ladders; "R" (Ohm) for the Sallen-Key sections and the type-1 source
@@ -51,7 +53,7 @@ struct parts_inputs {
     // The jitter band in Hz; NaN: the noise plot's own grid.
     double band_f1 = not_given;
     double band_f2 = not_given;
-    double lock_tol = 1e-3; // lock time tolerance, relative to the step
+    double lock_tol = 1e-3; // lock time tolerance relative to the step (read_case)
 };
 
 // The design as Apply has it.
