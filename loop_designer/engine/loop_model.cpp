@@ -31,6 +31,31 @@ bool check_type(int type, dialog_sink& sink) {
     return false;
 }
 
+open_loop open_loop_polynomials(const open_loop_values& v, int n, int type) {
+    const double wp = two_pi * v.fp;
+    const double wz = two_pi * v.fz;
+    open_loop out;
+    switch (n) {
+    case 1:
+        out.open_poles = {1.0};
+        break;
+    case 2:
+        out.open_poles = {1.0 / wp, 1.0};
+        break;
+    default:
+        out.open_poles = {1.0 / (wp * wp), 1.0 / (wp * v.Qp), 1.0};
+        break;
+    }
+    // One integrator for type 1, two for type 2.
+    out.open_poles.insert(out.open_poles.end(), static_cast<std::size_t>(type), 0.0);
+
+    out.open_zeros.assign(out.open_poles.size(), 0.0);
+    out.open_zeros.back() = v.K;
+    if (type == 2)
+        out.open_zeros[out.open_zeros.size() - 2] = v.K / wz;
+    return out;
+}
+
 std::optional<closed_loop> open_to_closed(const open_loop_values& v, int n, int type,
                                           const polynomial& para_zeros,
                                           const polynomial& para_poles, dialog_sink& sink) {
@@ -39,31 +64,10 @@ std::optional<closed_loop> open_to_closed(const open_loop_values& v, int n, int 
     if (para_zeros.size() != para_poles.size())
         return std::nullopt;
 
-    const double wp = two_pi * v.fp;
-    const double wz = two_pi * v.fz;
-    polynomial open_poles;
-    switch (n) {
-    case 1:
-        open_poles = {1.0};
-        break;
-    case 2:
-        open_poles = {1.0 / wp, 1.0};
-        break;
-    default:
-        open_poles = {1.0 / (wp * wp), 1.0 / (wp * v.Qp), 1.0};
-        break;
-    }
-    // One integrator for type 1, two for type 2.
-    open_poles.insert(open_poles.end(), static_cast<std::size_t>(type), 0.0);
-
-    polynomial open_zeros(open_poles.size(), 0.0);
-    open_zeros.back() = v.K;
-    if (type == 2)
-        open_zeros[open_zeros.size() - 2] = v.K / wz;
-
+    const open_loop open = open_loop_polynomials(v, n, type);
     closed_loop out;
-    out.closed_zeros = conv(open_zeros, para_zeros);
-    out.closed_poles = conv(open_poles, para_poles);
+    out.closed_zeros = conv(open.open_zeros, para_zeros);
+    out.closed_poles = conv(open.open_poles, para_poles);
     for (std::size_t i = 0; i < out.closed_poles.size(); ++i)
         out.closed_poles[i] += out.closed_zeros[i];
     return out;

@@ -42,6 +42,15 @@ bool check_order(int n, dialog_sink& sink);
 // Writes the two console lines of a type outside 1..2 and returns false.
 bool check_type(int type, dialog_sink& sink);
 
+// The open loop G(s) = open_zeros(s)/open_poles(s) of this type and order
+// without parasitics, s in rad/s (the loop model's table). The order and type
+// must already be checked.
+struct open_loop {
+    polynomial open_zeros;
+    polynomial open_poles;
+};
+open_loop open_loop_polynomials(const open_loop_values& v, int n, int type);
+
 // The closed loop G/(1 + G) of the open loop of this type and order with the
 // parasitic polynomials (pass {1} and {1} for the ideal loop). Empty after the
 // console lines of an impossible order or type, and when the two parasitic

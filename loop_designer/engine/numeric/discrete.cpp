@@ -5,22 +5,30 @@
 
 namespace loop_engine {
 
-std::vector<double> filter(const polynomial& b, const polynomial& a, const std::vector<double>& x) {
+iir_filter::iir_filter(const polynomial& b, const polynomial& a) {
     const std::size_t n = std::max(a.size(), b.size());
-    std::vector<double> bn(n, 0.0);
-    std::vector<double> an(n, 0.0);
+    bn_.assign(n, 0.0);
+    an_.assign(n, 0.0);
     for (std::size_t i = 0; i < b.size(); ++i)
-        bn[i] = b[i] / a[0];
+        bn_[i] = b[i] / a[0];
     for (std::size_t i = 0; i < a.size(); ++i)
-        an[i] = a[i] / a[0];
-    std::vector<double> state(n, 0.0); // state[n-1] stays 0
+        an_[i] = a[i] / a[0];
+    state_.assign(n, 0.0);
+}
+
+double iir_filter::step(double x) {
+    const std::size_t n = bn_.size();
+    const double out = bn_[0] * x + state_[0];
+    for (std::size_t i = 1; i < n; ++i)
+        state_[i - 1] = bn_[i] * x + (i < n - 1 ? state_[i] : 0.0) - an_[i] * out;
+    return out;
+}
+
+std::vector<double> filter(const polynomial& b, const polynomial& a, const std::vector<double>& x) {
+    iir_filter f(b, a);
     std::vector<double> y(x.size());
-    for (std::size_t k = 0; k < x.size(); ++k) {
-        const double out = bn[0] * x[k] + state[0];
-        for (std::size_t i = 1; i < n; ++i)
-            state[i - 1] = bn[i] * x[k] + (i < n - 1 ? state[i] : 0.0) - an[i] * out;
-        y[k] = out;
-    }
+    for (std::size_t k = 0; k < x.size(); ++k)
+        y[k] = f.step(x[k]);
     return y;
 }
 

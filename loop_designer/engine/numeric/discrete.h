@@ -6,8 +6,21 @@
 
 namespace loop_engine {
 
-// The rational filter b(z^-1)/a(z^-1) run over x from a zero state
-// (direct form II transposed, normalised by a[0]).
+// The rational filter b(z^-1)/a(z^-1) one sample at a time from a zero
+// state (direct form II transposed, normalised by a[0]), for callers that run
+// it longer than they want to keep its output.
+class iir_filter {
+  public:
+    iir_filter(const polynomial& b, const polynomial& a);
+    double step(double x);
+
+  private:
+    std::vector<double> bn_;
+    std::vector<double> an_;
+    std::vector<double> state_; // state_[n-1] stays 0
+};
+
+// The same filter run over x.
 std::vector<double> filter(const polynomial& b, const polynomial& a, const std::vector<double>& x);
 
 struct discrete_transfer {
