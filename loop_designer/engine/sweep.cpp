@@ -51,10 +51,22 @@ sweep_case sweep_plan::operator[](std::size_t i) const {
 std::optional<closed_loop> realise_case(const sweep_case& c, double fo,
                                         const parasitic_lists& parasitics, int n, int type,
                                         dialog_sink& sink) {
-    const auto para = form_parasitic_functions(fo, parasitics, c.indices, sink);
+    auto realised = realise_case_with_parasitics(c, fo, parasitics, n, type, sink);
+    if (!realised)
+        return std::nullopt;
+    return std::move(realised->loop);
+}
+
+std::optional<realised_case> realise_case_with_parasitics(const sweep_case& c, double fo,
+                                                          const parasitic_lists& parasitics, int n,
+                                                          int type, dialog_sink& sink) {
+    auto para = form_parasitic_functions(fo, parasitics, c.indices, sink);
     if (!para.equal_length())
         return std::nullopt;
-    return open_to_closed(c.values, n, type, para.para_zeros, para.para_poles, sink);
+    auto loop = open_to_closed(c.values, n, type, para.para_zeros, para.para_poles, sink);
+    if (!loop)
+        return std::nullopt;
+    return realised_case{std::move(para), std::move(*loop)};
 }
 
 } // namespace loop_engine

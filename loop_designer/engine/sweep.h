@@ -58,4 +58,14 @@ std::optional<closed_loop> realise_case(const sweep_case& c, double fo,
                                         const parasitic_lists& parasitics, int n, int type,
                                         dialog_sink& sink);
 
+// The same, with the case's parasitic polynomials, for read-outs that need
+// the open loop beside the closed one.
+struct realised_case {
+    parasitic_functions para;
+    closed_loop loop;
+};
+std::optional<realised_case> realise_case_with_parasitics(const sweep_case& c, double fo,
+                                                          const parasitic_lists& parasitics, int n,
+                                                          int type, dialog_sink& sink);
+
 } // namespace loop_engine

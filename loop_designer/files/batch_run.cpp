@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "files/batch_readouts.h"
 #include "files/figure_printer.h"
 #include "files/file_callbacks.h"
 #include "files/print.h"
@@ -130,8 +131,11 @@ class batch_run {
     // callback checks it, and a text it refuses ends the run.
     int type_into(const std::string& name, const std::string& text, std::ostream& err) {
         handle h = entry_field(name);
+        if (h == 0 && parts_setting(parts_settings{}, name))
+            return set_parts_input(name, text, err);
         if (h == 0) {
-            err << "loop_designer batch: --set " << name << ": no entry field of that name\n";
+            err << "loop_designer batch: --set " << name
+                << ": no entry field or parts input of that name\n";
             return batch_cannot_run;
         }
         std::size_t before = svc_.events().size();
@@ -148,6 +152,17 @@ class batch_run {
                 refused = true;
             }
         return refused ? batch_cannot_run : 0;
+    }
+
+    // Sets a parts input as its field in the parts window takes it.
+    int set_parts_input(const std::string& name, const std::string& text, std::ostream& err) {
+        pll_handles hs = rt_.guidata<pll_handles>(fig_);
+        if (auto why = set_parts_setting(hs.parts, name, text)) {
+            err << "loop_designer batch: --set " << name << "=" << text << ": " << *why << "\n";
+            return batch_cannot_run;
+        }
+        store(rt_, fig_, hs);
+        return 0;
     }
 
     batch_outcome report(std::ostream& err) {
@@ -173,6 +188,7 @@ class batch_run {
         const auto& jitter = outcome_.jitter;
         j["jitter_min"] = number(jitter ? std::optional(jitter->jitter_min) : std::nullopt);
         j["jitter_max"] = number(jitter ? std::optional(jitter->jitter_max) : std::nullopt);
+        add_readouts(j, outcome_, parts_requested(handles.parts, int(handles.pll_type)));
         j["dialogs"] = nlohmann::ordered_json::array();
         bool error_raised = false;
         for (const service_event& e : svc_.events()) {

@@ -90,6 +90,8 @@ apply_outcome run_apply(runtime& rt, handle h, pll_handles handles) {
                                                      para.para_poles, in.pripple, in.sripple, sink);
     if (!out.nominal)
         return out; // no loop can be formed from these parasitics
+    readout_collector readouts(out.readouts, in, handles.parts);
+    readouts.nominal_design(in, *out.nominal);
     const loop_engine::result_texts texts =
         loop_engine::format_result_fields(*out.nominal, in.pll_order, in.pll_type);
     rt.set_string(handles.k_value, texts.k_value);
@@ -103,13 +105,15 @@ apply_outcome run_apply(runtime& rt, handle h, pll_handles handles) {
     {
         progress_report progress(rt.services(), plan.size());
         for (std::size_t i = 0; i < plan.size(); ++i) {
-            auto loop = loop_engine::realise_case(plan[i], in.fo, in.parasitics, in.pll_order,
-                                                  in.pll_type, sink);
-            if (!loop)
+            const loop_engine::sweep_case c = plan[i];
+            auto realised = loop_engine::realise_case_with_parasitics(
+                c, in.fo, in.parasitics, in.pll_order, in.pll_type, sink);
+            if (!realised)
                 return out;
             prepare_plot_window(rt, h, handles);
-            if (!draw_case(rt, in, *loop, noise, out, sink))
+            if (!draw_case(rt, in, realised->loop, noise, out, sink))
                 return out;
+            readouts.add_case(c, *realised);
             after_case(rt, handles.axes1);
             ++out.cases_drawn;
             if (!progress.step(out.cases_drawn)) {

@@ -5,6 +5,7 @@
 
 #include "engine/loop_model.h"
 #include "engine/noise.h"
+#include "window/apply_readouts.h"
 #include "window/pll_gui.h"
 
 namespace loop_window {
@@ -19,6 +20,7 @@ struct apply_outcome {
     std::size_t cases_total = 0;
     std::size_t cases_drawn = 0;
     std::optional<loop_engine::jitter_range> jitter; // noise runs that drew a case
+    apply_readouts readouts;                         // margins, lock time, band jitter, parts
 };
 
 // Apply: reads and checks the design, synthesises it, sweeps every case into

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/runtime.h"
+#include "window/parts_settings.h"
 
 namespace loop_window {
 
@@ -183,6 +184,9 @@ struct pll_handles {
     std::string alter_k_old_value, alter_fp_old_value, alter_fz_old_value, alter_qp_old_value;
     std::string LastFile, LastTemplateFile, template_data, LastPlotFile;
     double num_noise_lines = 0;
+    // The inputs of the parts of the design, saved beside the design's own
+    // fields in design files.
+    parts_settings parts;
 
     // The handle stored under a tag; throws runtime_error for an unknown tag.
     handle control(std::string_view tag) const;

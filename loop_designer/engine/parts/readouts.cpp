@@ -37,17 +37,25 @@ void value_range::add(std::optional<double> v) {
 case_readouts read_case(const open_loop_values& v, int n, int type, const polynomial& para_zeros,
                         const polynomial& para_poles, double fo, double lock_tol,
                         const noise_setup* band) {
-    case_readouts out;
-    out.m = case_margins(v, n, type, para_zeros, para_poles, fo);
     message_sink sink;
     const auto loop = open_to_closed(v, n, type, para_zeros, para_poles, sink);
     if (!loop) {
+        case_readouts out;
+        out.m = case_margins(v, n, type, para_zeros, para_poles, fo);
         out.lock_time_s = checked<double>::refused("the loop cannot be formed");
         return out;
     }
-    out.lock_time_s = lock_time(*loop, fo, lock_tol);
+    return read_case(v, n, type, para_zeros, para_poles, *loop, fo, lock_tol, band);
+}
+
+case_readouts read_case(const open_loop_values& v, int n, int type, const polynomial& para_zeros,
+                        const polynomial& para_poles, const closed_loop& loop, double fo,
+                        double lock_tol, const noise_setup* band) {
+    case_readouts out;
+    out.m = case_margins(v, n, type, para_zeros, para_poles, fo);
+    out.lock_time_s = lock_time(loop, fo, lock_tol);
     if (band)
-        out.jitter_band_fs = band_jitter(*band, *loop);
+        out.jitter_band_fs = band_jitter(*band, loop);
     return out;
 }
 

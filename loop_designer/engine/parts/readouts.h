@@ -56,6 +56,11 @@ struct case_readouts {
 case_readouts read_case(const open_loop_values& v, int n, int type, const polynomial& para_zeros,
                         const polynomial& para_poles, double fo, double lock_tol,
                         const noise_setup* band);
+// The same for a case whose closed loop the caller has formed already (Apply
+// forms it for the plot).
+case_readouts read_case(const open_loop_values& v, int n, int type, const polynomial& para_zeros,
+                        const polynomial& para_poles, const closed_loop& loop, double fo,
+                        double lock_tol, const noise_setup* band);
 
 // The ranges over a run.
 struct readout_ranges {

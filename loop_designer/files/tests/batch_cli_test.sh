@@ -21,7 +21,9 @@ import json, sys
 report = json.load(open(sys.argv[1]), object_pairs_hook=lambda pairs: pairs)
 keys = [k for k, _ in report]
 expected = ["k_value", "fp_value", "fz_value", "qp_value", "jitter_value", "K", "fp", "fz",
-            "Qp", "cases", "jitter_min", "jitter_max", "dialogs"]
+            "Qp", "cases", "jitter_min", "jitter_max", "lock_time_s", "lock_time_min",
+            "lock_time_max", "phase_margin_min", "phase_margin_max", "jitter_band_fs",
+            "jitter_band_min", "jitter_band_max", "parts_error", "dialogs"]
 assert keys == expected, keys
 r = dict(report)
 assert r["k_value"] == "4.442e+06" and r["fp_value"] == "1.414e+06", r

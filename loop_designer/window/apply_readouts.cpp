@@ -1,0 +1,48 @@
+#include "window/apply_readouts.h"
+
+namespace loop_window {
+
+namespace {
+
+// N of the design: the first values of the output and reference frequency
+// entries; NaN when either is missing, which the parts refuse.
+double divider_ratio(const loop_engine::noise_inputs& noise) {
+    if (!noise.out_freq_val.is_defined() || !noise.ref_freq_val.is_defined())
+        return parts::not_given;
+    return noise.out_freq_val.first() / noise.ref_freq_val.first();
+}
+
+} // namespace
+
+readout_collector::readout_collector(apply_readouts& out, const apply_inputs& in,
+                                     const parts_settings& settings)
+    : inputs_(to_parts_inputs(settings, divider_ratio(in.noise))),
+      parts_asked_(parts_requested(settings, in.pll_type)), n_(in.pll_order), type_(in.pll_type),
+      fo_(in.fo), out_(out) {
+    if (in.pll_plot_type != "noise")
+        return;
+    auto band = parts::band_noise_setup(inputs_, in.noise);
+    if (band)
+        band_ = std::move(*band.value);
+    else
+        out_.band_error = band.error;
+}
+
+void readout_collector::nominal_design(const apply_inputs& in,
+                                       const loop_engine::open_loop_values& nominal) {
+    out_.design = parts::parts_design{nominal, n_, type_, fo_, in.parasitics};
+    if (parts_asked_)
+        out_.parts = parts::compute_parts(*out_.design, inputs_);
+}
+
+void readout_collector::add_case(const loop_engine::sweep_case& c,
+                                 const loop_engine::realised_case& r) {
+    parts::case_readouts one =
+        parts::read_case(c.values, n_, type_, r.para.para_zeros, r.para.para_poles, r.loop, fo_,
+                         inputs_.lock_tol, band_ ? &*band_ : nullptr);
+    out_.ranges.add(one);
+    if (!out_.nominal)
+        out_.nominal = std::move(one);
+}
+
+} // namespace loop_window

@@ -1,0 +1,51 @@
+#pragma once
+
+// What Apply works out beside the plot: per sweep case the crossover, phase
+// margin, lock time and (for the noise plot) the jitter over the parts
+// band, reduced to their ranges over the run; and, when the detector's and
+// the VCO's gains are given, the parts of the nominal design.
+#include <optional>
+#include <string>
+
+#include "engine/parts/parts.h"
+#include "engine/parts/readouts.h"
+#include "engine/sweep.h"
+#include "window/apply_inputs.h"
+#include "window/parts_settings.h"
+
+namespace loop_window {
+
+namespace parts = loop_engine::parts;
+
+struct apply_readouts {
+    parts::readout_ranges ranges;
+    std::optional<parts::case_readouts> nominal; // the first case: the nominal design
+    std::string band_error; // why a noise run has no band jitter; empty otherwise
+
+    // The design as the parts see it, and its parts (or why there are none);
+    // empty until the synthesis ran, and the parts only when asked for.
+    std::optional<parts::parts_design> design;
+    std::optional<parts::checked<parts::parts_result>> parts;
+};
+
+// Collects the read-outs of one Apply run case by case into out, so that a
+// run that stops early keeps those of the cases it drew.
+class readout_collector {
+  public:
+    readout_collector(apply_readouts& out, const apply_inputs& in, const parts_settings& settings);
+
+    // After the synthesis: the nominal design, and its parts when asked for.
+    void nominal_design(const apply_inputs& in, const loop_engine::open_loop_values& nominal);
+    // One realised case of the sweep.
+    void add_case(const loop_engine::sweep_case& c, const loop_engine::realised_case& r);
+
+  private:
+    parts::parts_inputs inputs_;
+    bool parts_asked_ = false;
+    int n_ = 0, type_ = 0;
+    double fo_ = 0;
+    std::optional<loop_engine::noise_setup> band_;
+    apply_readouts& out_;
+};
+
+} // namespace loop_window
