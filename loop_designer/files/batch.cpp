@@ -181,6 +181,11 @@ int batch_main(const std::vector<std::string>& args, std::ostream& out, std::ost
     } catch (const CLI::ParseError& e) {
         err << "loop_designer batch: " << e.what() << "\n" << app.help();
         return batch_cannot_run;
+    } catch (const std::exception& e) {
+        // Whatever else the words make the parser throw is an option that
+        // cannot be used, not a crash.
+        err << "loop_designer batch: " << e.what() << "\n";
+        return batch_cannot_run;
     }
     if (!o.print.empty() && !print_command(o.print)) {
         err << "loop_designer batch: --print " << o.print

@@ -178,6 +178,63 @@ TEST_F(damaged_designs, a_folder_or_a_fifo_is_refused_at_once) {
                                        "device or a socket)");
 }
 
+TEST_F(damaged_designs, a_mask_that_is_a_folder_or_a_fifo_is_refused_at_once) {
+    fs::create_directories(dir / "folder.dat");
+    ASSERT_EQ(::mkfifo((dir / "fifo.dat").c_str(), 0600), 0);
+    for (const char* name : {"folder.dat", "fifo.dat"}) {
+        pll_handles kept = handles();
+        svc.take_events();
+        answer(dir / name);
+        menu("load_mask_data");
+        ASSERT_EQ(console().size(), 1u) << name;
+        EXPECT_EQ(console()[0],
+                  "Cannot open the mask file " + (dir / name).string() +
+                      (std::string(name) == "folder.dat"
+                           ? ": it is a folder"
+                           : ": it is not a regular file (a FIFO, a device or a socket)"));
+        EXPECT_EQ(handles(), kept);
+    }
+}
+
+// The batch command line: words of any length and bytes, and files that are
+// folders or FIFOs, end with a clear message and status 1, never a wait.
+TEST_F(damaged_designs, batch_command_lines_of_any_bytes_end_with_a_message) {
+    fs::path design = fs::path(DESIGN_SEEDS) / "example_noise_design.mat";
+    fs::create_directories(dir / "folder.mat");
+    fs::create_directories(dir / "folder.eps");
+    ASSERT_EQ(::mkfifo((dir / "fifo.mat").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir / "fifo.dat").c_str(), 0600), 0);
+    const std::string long_word(1 << 20, 'x');
+    struct row {
+        std::vector<std::string> args;
+        int status;
+        std::string message; // in standard error, or in the report's dialogs
+    };
+    const row rows[] = {
+        {{(dir / "fifo.mat").string()}, 1, "it is not a regular file (a FIFO"},
+        {{(dir / "folder.mat").string()}, 1, "it is a folder"},
+        {{design.string(), "--mask", (dir / "fifo.dat").string()}, 1, "fifo.dat: it is not a"},
+        {{design.string(), "--print", (dir / "folder.eps").string()}, 2, "Is a directory"},
+        {{long_word + ".mat"}, 1, "as a MAT-file: File name too long"},
+        {{std::string("a\0b.mat", 7)}, 1, "cannot read a"},
+        {{"\xff\xfe.mat"}, 1, "No such file or directory"},
+        {{design.string(), "--plot", std::string("noise\0x", 7)}, 1, "--plot"},
+        {{design.string(), "--plot", "\xffnoise"}, 1, "--plot"},
+        {{design.string(), "--print", long_word}, 1, "must end in"},
+        {{"--mask"}, 1, "--mask"},
+    };
+    for (const row& r : rows) {
+        std::ostringstream out, err;
+        int status = loop_files::batch_main(r.args, out, err);
+        SCOPED_TRACE(r.args.back().substr(0, 40) + ": " + err.str().substr(0, 300));
+        EXPECT_EQ(status, r.status);
+        EXPECT_NE((err.str() + out.str()).find(r.message), std::string::npos);
+        if (r.status == 1) {
+            EXPECT_EQ(out.str(), "");
+        }
+    }
+}
+
 TEST_F(damaged_designs, compressed_and_octave_written_designs_open) {
     for (const char* seed :
          {"example_noise_design.mat", "octave_v6.mat", "octave_mat7_binary.mat", "octave_v7.mat"}) {
