@@ -2,8 +2,9 @@
 // (NUL bytes and bytes that are not UTF-8 among them), naming files of a
 // sandbox that holds a design, a mask, folders and FIFOs under names a
 // design, a mask and a print file would have. Every run must end with
-// status 0 or 2 and one JSON object on standard output, or with status 1, a
-// message and nothing on standard output, and never wait on a FIFO.
+// status 0 or 2 and one JSON object on standard output (or the usage text
+// for --help), or with status 1, a message and nothing on standard output,
+// and never wait on a FIFO.
 #include <sys/stat.h>
 
 #include <cstring>
@@ -73,6 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (status != loop_files::batch_ok && status != loop_files::batch_error_raised)
         std::abort();
+    // --help and -h give the usage text.
+    if (status == loop_files::batch_ok && out.str().rfind("Runs a design", 0) == 0)
+        return 0;
     if (!nlohmann::json::parse(out.str()).is_object())
         std::abort();
     return 0;

@@ -2,6 +2,7 @@
 
 #include "files/mat5_reader.h"
 
+#include <fcntl.h>
 #include <matio.h>
 #include <unistd.h>
 
@@ -104,6 +105,15 @@ void write_varlist(const std::string& path, const design_values& fields) {
             cause = errno ? std::strerror(errno) : "matio could not write the design";
         if (out && Mat_Close(out.release()) != 0 && cause.empty())
             cause = errno ? std::strerror(errno) : "the file could not be closed";
+    }
+    if (cause.empty()) {
+        // On disk before it replaces the earlier file: a file system that
+        // reports a full disk only when the data goes out says so here.
+        int fd = ::open(scratch.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0)
+            cause = std::strerror(errno);
+        if (fd >= 0)
+            ::close(fd);
     }
     if (cause.empty()) {
         int write_errno = errno;
