@@ -53,6 +53,13 @@ void reset_sandbox() {
 
 } // namespace
 
+// fontconfig keeps a few hundred bytes of its own for the life of the
+// process (once, not per run; cairo's text drawing asks it for the fonts),
+// which the leak check at exit would report.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     ::setenv("VORTANSHAREDHOME", VORTAN_SHARED_HOME, 1);
     std::string design = file_text(VORTAN_EXAMPLES "/noise_design.mat");
