@@ -38,7 +38,15 @@ void save_Callback(runtime& rt, handle, pll_handles handles) {
     const std::string& vartemp = handles.LastFile;
     bool ext_flag = vartemp.find(".mat") != std::string::npos;
     std::string out_file = ext_flag ? vartemp : vartemp + ".mat";
-    write_varlist(out_file, varlist);
+    // A write that fails leaves any earlier file as it was (write_varlist
+    // replaces it only when the new one is whole); the user is told which
+    // file and why in a dialog, and the design stays in the window to be
+    // saved elsewhere.
+    try {
+        write_varlist(out_file, varlist);
+    } catch (const design_file_error& e) {
+        rt.errordlg(e.what(), "Error: Design Not Saved");
+    }
 }
 
 } // namespace

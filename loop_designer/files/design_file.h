@@ -3,7 +3,8 @@
 // The design file on disk: one MAT-file (Level 5, uncompressed) holding the
 // single variable varlist, a 1x1 structure of named values. Texts are written
 // as 16-bit character arrays and read whether a writer stored them as 16-bit
-// or as 8-bit/UTF-8 characters; numbers are 1x1 doubles.
+// or as 8-bit/UTF-8 characters; numbers are 1x1 doubles. matio writes the
+// file; reading is our own (mat5_reader.h), which takes any bytes.
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -27,8 +28,9 @@ struct design_field {
 using design_values = std::vector<design_field>;
 
 // Writes varlist with the fields in the order given, replacing any file at
-// path. The new file is written beside it first and then renamed over it, so
-// a failed write never leaves a half-written design where a good one was.
+// path. The new file is written beside it first, read back whole and then
+// renamed over it, so a failed write never leaves a half-written design
+// where a good one was, nor a scratch file; the error names path and cause.
 void write_varlist(const std::string& path, const design_values& fields);
 
 // Reads the named fields of varlist, in the order asked for. Throws when the

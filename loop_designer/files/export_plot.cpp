@@ -55,10 +55,12 @@ void export_plot_Callback(runtime& rt, handle, pll_handles handles) {
     loop_render::frame f{width * 0.75, height * 0.75, loop_render::ink::screen};
     if (format == "png")
         f = {width * 2, height * 2, loop_render::ink::screen};
+    // The renderer replaces an earlier file only with a whole picture; a
+    // failed write is the user's to know, in a dialog naming file and cause.
     try {
         loop_render::write_figure(rt, handles.fighandle, path, format, f);
     } catch (const std::runtime_error& e) {
-        throw runtime_error(e.what());
+        rt.errordlg(e.what(), "Error: Plot Not Exported");
     }
 }
 

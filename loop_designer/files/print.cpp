@@ -2,6 +2,7 @@
 #include "files/print.h"
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "files/eps_repair.h"
 #include "files/file_callbacks.h"
@@ -16,26 +17,47 @@ namespace {
 
 const char* const not_saved = "Error: Plot Not Saved";
 
+// The plot file could not be written; the plot is put back first, then the
+// user is told in a dialog.
+struct plot_not_written : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 // Prints the plot window to path with the device; under Wine through a
 // scratch file that is repaired into path.
 void print_plot(runtime& rt, const pll_handles& handles, const std::string& device,
                 const std::string& path) {
+    // Printing only writes the file, so whatever it throws is a file that
+    // could not be written (the renderer names the file and the cause).
+    auto print_to = [&](const std::string& file) {
+        try {
+            rt.services().print_figure(rt, handles.fighandle, device, file);
+        } catch (const std::exception& e) {
+            throw plot_not_written(e.what());
+        }
+    };
     if (!runtime::isdir(wine_marker_folder)) {
-        rt.services().print_figure(rt, handles.fighandle, device, path);
+        print_to(path);
         return;
     }
     std::string eps_filename_temp = path + "_scratch_eps";
-    rt.services().print_figure(rt, handles.fighandle, device, eps_filename_temp);
+    try {
+        print_to(eps_filename_temp);
+    } catch (const plot_not_written&) {
+        std::error_code ec;
+        std::filesystem::remove(eps_filename_temp, ec);
+        throw;
+    }
     double status = fix_eps_file_for_wine(eps_filename_temp, path);
     std::error_code ec;
     std::filesystem::remove(eps_filename_temp, ec);
     // A repair that could not open its files leaves no plot file; the user
     // is told rather than left to find it missing.
     if (status != 0)
-        throw runtime_error("The plot was not saved: " +
-                            std::string(status == 1 ? "the printed scratch file " +
-                                                          eps_filename_temp + " cannot be read"
-                                                    : path + " cannot be written"));
+        throw plot_not_written("The plot was not saved: " +
+                               std::string(status == 1 ? "the printed scratch file " +
+                                                             eps_filename_temp + " cannot be read"
+                                                       : path + " cannot be written"));
 }
 
 void print_Callback(runtime& rt, handle h, pll_handles handles) {
@@ -56,9 +78,13 @@ void print_Callback(runtime& rt, handle h, pll_handles handles) {
     handles.LastPlotFile = fullfile(c.folder, c.file);
     store(rt, h, handles);
 
-    print_styled(rt, handles, index == 1, true, [&] {
-        print_plot(rt, handles, index == 1 ? "-deps" : "-depsc", handles.LastPlotFile);
-    });
+    try {
+        print_styled(rt, handles, index == 1, true, [&] {
+            print_plot(rt, handles, index == 1 ? "-deps" : "-depsc", handles.LastPlotFile);
+        });
+    } catch (const plot_not_written& e) {
+        rt.errordlg(e.what(), not_saved);
+    }
 }
 
 } // namespace

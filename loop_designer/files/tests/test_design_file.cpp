@@ -480,15 +480,16 @@ TEST_F(design_files, a_failed_write_keeps_the_old_file_and_reports) {
     // the same, and the failure is reported.
     answer(dir / "nowhere" / "n");
     menu("saveas");
-    ASSERT_EQ(console().size(), 1u);
-    EXPECT_NE(console()[0].find("Cannot write the design file"), std::string::npos);
+    ASSERT_EQ(dialogs().size(), 1u);
+    EXPECT_NE(dialogs()[0].message.find("Cannot write the design file"), std::string::npos);
+    EXPECT_EQ(dialogs()[0].title, "Error: Design Not Saved");
     EXPECT_EQ(handles().LastFile, (dir / "nowhere" / "n").string());
     // A name taken by a folder cannot be replaced; nothing is left behind.
     std::filesystem::create_directories(dir / "taken.mat" / "inside");
     svc.take_events();
     answer(dir / "taken.mat");
     menu("saveas");
-    EXPECT_EQ(console().size(), 1u);
+    EXPECT_EQ(dialogs().size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(dir / "taken.mat" / "inside"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
 }
