@@ -22,18 +22,6 @@ const std::set<std::string> fixtures = {"design.mat", "mask.dat", "folder",    "
                                         "folder.mat", "fifo.mat", "fifo.dat",  "folder.eps",
                                         "fifo.eps",   "fifo.png", "folder.pdf"};
 
-std::string file_text(const char* path) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f)
-        std::abort();
-    std::string s;
-    char b[4096];
-    for (size_t n; (n = std::fread(b, 1, sizeof b, f)) > 0;)
-        s.append(b, n);
-    std::fclose(f);
-    return s;
-}
-
 // Puts the sandbox back as it was: a print may have replaced a FIFO or
 // written a file under a new name.
 void reset_sandbox() {
@@ -62,8 +50,8 @@ extern "C" const char* __lsan_default_suppressions() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     ::setenv("VORTANSHAREDHOME", VORTAN_SHARED_HOME, 1);
-    std::string design = file_text(VORTAN_EXAMPLES "/noise_design.mat");
-    std::string mask = file_text(VORTAN_EXAMPLES "/noise_mask.dat");
+    std::string design = fuzz_cli::file_text(VORTAN_EXAMPLES "/noise_design.mat");
+    std::string mask = fuzz_cli::file_text(VORTAN_EXAMPLES "/noise_mask.dat");
     fuzz_cli::enter_sandbox({{"design.mat", design}, {"mask.dat", mask}});
     reset_sandbox();
     return 0;

@@ -39,6 +39,20 @@ inline void enter_sandbox(const std::vector<std::pair<std::string, std::string>>
     }
 }
 
+// A whole file's bytes, for the sandbox's files; the process ends when it
+// cannot be read, as a fuzz target cannot run without it.
+inline std::string file_text(const char* path) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f)
+        std::abort();
+    std::string s;
+    char b[4096];
+    for (size_t n; (n = std::fread(b, 1, sizeof b, f)) > 0;)
+        s.append(b, n);
+    std::fclose(f);
+    return s;
+}
+
 // The bytes as words, one a line; "/" becomes "_". NUL bytes stay inside a
 // word when keep_nul is set (a word list, as batch takes it), else they end
 // the word there (an argv, as a C program gets it).

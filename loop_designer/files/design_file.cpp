@@ -61,17 +61,16 @@ std::string scratch_name(const std::string& path) {
     return path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
 }
 
-} // namespace
-
-void write_varlist(const std::string& path, const design_values& fields) {
-    quiet_matio();
+// A 1x1 structure of texts and numbers, as matio writes it.
+mat_var structure_variable(const char* variable, const design_values& fields,
+                           const std::string& path) {
     std::vector<const char*> names;
     for (const design_field& f : fields)
         names.push_back(f.name.c_str());
     size_t dims[2] = {1, 1};
-    mat_var varlist(
-        Mat_VarCreateStruct("varlist", 2, dims, names.data(), static_cast<unsigned>(names.size())));
-    if (!varlist)
+    mat_var out(
+        Mat_VarCreateStruct(variable, 2, dims, names.data(), static_cast<unsigned>(names.size())));
+    if (!out)
         throw design_file_error("Cannot build the design for " + path);
     for (const design_field& f : fields) {
         mat_var v = std::holds_alternative<std::string>(f.value)
@@ -80,8 +79,20 @@ void write_varlist(const std::string& path, const design_values& fields) {
         if (!v)
             throw design_file_error("Cannot build the field " + f.name + " for " + path);
         // The structure owns the field from here on.
-        Mat_VarSetStructFieldByName(varlist.get(), f.name.c_str(), 0, v.release());
+        Mat_VarSetStructFieldByName(out.get(), f.name.c_str(), 0, v.release());
     }
+    return out;
+}
+
+} // namespace
+
+void write_varlist(const std::string& path, const design_values& fields,
+                   const design_values& parts_inputs) {
+    quiet_matio();
+    mat_var varlist = structure_variable("varlist", fields, path);
+    mat_var parts;
+    if (!parts_inputs.empty())
+        parts = structure_variable(parts_inputs_variable, parts_inputs, path);
 
     std::string scratch = scratch_name(path);
     std::time_t now = std::time(nullptr);
@@ -101,7 +112,8 @@ void write_varlist(const std::string& path, const design_values& fields) {
         mat_file out(Mat_CreateVer(scratch.c_str(), header, MAT_FT_MAT5));
         if (!out)
             cause = errno ? std::strerror(errno) : "the file cannot be created";
-        else if (Mat_VarWrite(out.get(), varlist.get(), MAT_COMPRESSION_NONE) != 0)
+        else if (Mat_VarWrite(out.get(), varlist.get(), MAT_COMPRESSION_NONE) != 0 ||
+                 (parts && Mat_VarWrite(out.get(), parts.get(), MAT_COMPRESSION_NONE) != 0))
             cause = errno ? std::strerror(errno) : "matio could not write the design";
         if (out && Mat_Close(out.release()) != 0 && cause.empty())
             cause = errno ? std::strerror(errno) : "the file could not be closed";
@@ -123,7 +135,13 @@ void write_varlist(const std::string& path, const design_values& fields) {
                 names.push_back(f.name);
             // Every field's stated size is checked against the bytes there,
             // so a file cut short anywhere does not read back.
-            mat5::read_varlist_bytes(mat5::file_bytes(scratch), scratch, names);
+            std::string bytes = mat5::file_bytes(scratch);
+            mat5::read_varlist_bytes(bytes, scratch, names);
+            if (parts) {
+                auto back = mat5::read_side_structure_bytes(bytes, scratch, parts_inputs_variable);
+                if (!back || !back->problems.empty() || back->fields.size() != parts_inputs.size())
+                    throw design_file_error("the parts inputs do not read back");
+            }
         } catch (const design_file_error&) {
             cause = write_errno ? std::strerror(write_errno)
                                 : "the file written does not read back whole";
@@ -144,6 +162,18 @@ void write_varlist(const std::string& path, const design_values& fields) {
 design_values read_varlist(const std::string& path, const std::vector<std::string>& names) {
     // Our own reader, not matio: see mat5_reader.h for why.
     return mat5::read_varlist_bytes(mat5::file_bytes(path), path, names);
+}
+
+design_contents read_design(const std::string& path, const std::vector<std::string>& names) {
+    std::string bytes = mat5::file_bytes(path);
+    design_contents out;
+    out.varlist = mat5::read_varlist_bytes(bytes, path, names);
+    if (auto parts = mat5::read_side_structure_bytes(bytes, path, parts_inputs_variable)) {
+        out.parts_inputs = std::move(parts->fields);
+        out.parts_problems = std::move(parts->problems);
+        out.has_parts_inputs = true;
+    }
+    return out;
 }
 
 std::u16string utf8_to_utf16(const std::string& s) {

@@ -446,8 +446,48 @@ std::string file_bytes(const std::string& path) {
     return bytes;
 }
 
-design_values read_varlist_bytes(std::string_view bytes, const std::string& path,
-                                 const std::vector<std::string>& names) {
+namespace {
+
+// Calls found(source, head) with the first variable of this name and
+// returns true, or returns false when the file holds none. A compressed
+// variable is unpacked whole only once its name matches. Damage on the way
+// throws damage; the header has been checked.
+template <class F>
+bool find_variable(std::string_view bytes, bool swap, const std::string& name, F&& found) {
+    source file(bytes, swap);
+    std::size_t pos = header_size;
+    while (file.size() - pos >= 8) {
+        element e = read_tag(file, pos, file.size(), "a variable");
+        if (e.type == mi_matrix && e.size > 0) {
+            array_head h = read_head(file, e.data, e.data + e.size);
+            if (h.name == name) {
+                found(file, h);
+                return true;
+            }
+        } else if (e.type == mi_compressed) {
+            // Only the head of a variable first: the name tells whether it
+            // is worth unpacking whole. The head's tag states the whole
+            // variable's size, so only its type is read here.
+            std::string head = unpack(file, e, head_prefix, false);
+            source packed_head(head, swap);
+            if (head.size() < 8 || packed_head.u32(0) != mi_matrix)
+                throw damage("the compressed variable at byte " + std::to_string(pos) +
+                             " is not an array");
+            if (read_head(packed_head, 8, head.size()).name == name) {
+                std::string all = unpack(file, e, unpack_budget(bytes.size()), true);
+                source unpacked(all, swap);
+                element whole = read_tag(unpacked, 0, all.size(), ("the variable " + name).c_str());
+                found(unpacked, read_head(unpacked, whole.data, whole.data + whole.size));
+                return true;
+            }
+        }
+        pos = e.next;
+    }
+    return false;
+}
+
+// Checks the header; returns whether the file's byte order is swapped.
+bool checked_header(std::string_view bytes, const std::string& path) {
     const std::string not_mat = "Cannot read " + path + " as a MAT-file: ";
     if (bytes.size() < header_size)
         throw design_file_error(not_mat + "it is shorter than a MAT-file's header");
@@ -469,39 +509,70 @@ design_values read_varlist_bytes(std::string_view bytes, const std::string& path
     if (version != 0x0100)
         throw design_file_error(not_mat + "its header states the unknown version " +
                                 std::to_string(version));
+    return swap;
+}
 
-    std::size_t pos = header_size;
-    while (file.size() - pos >= 8) {
-        element e;
-        try {
-            e = read_tag(file, pos, file.size(), "a variable");
-            if (e.type == mi_matrix && e.size > 0) {
-                array_head h = read_head(file, e.data, e.data + e.size);
-                if (h.name == "varlist")
-                    return design_from(file, h, path, names);
-            } else if (e.type == mi_compressed) {
-                // Only the head of a variable first: the name tells whether
-                // it is worth unpacking whole. The head's tag states the
-                // whole variable's size, so only its type is read here.
-                std::string head = unpack(file, e, head_prefix, false);
-                source packed_head(head, swap);
-                if (head.size() < 8 || packed_head.u32(0) != mi_matrix)
-                    throw damage("the compressed variable at byte " + std::to_string(pos) +
-                                 " is not an array");
-                if (read_head(packed_head, 8, head.size()).name == "varlist") {
-                    std::string all = unpack(file, e, unpack_budget(bytes.size()), true);
-                    source unpacked(all, swap);
-                    element whole = read_tag(unpacked, 0, all.size(), "the variable varlist");
-                    array_head h = read_head(unpacked, whole.data, whole.data + whole.size);
-                    return design_from(unpacked, h, path, names);
-                }
-            }
-        } catch (const damage& d) {
-            throw design_file_error(not_mat + d.what());
-        }
-        pos = e.next;
+// Every field of a 1x1 structure that reads as a window value; the others
+// and a structure that is no 1x1 structure become problems.
+side_structure side_from(const source& s, const array_head& h, const std::string& name) {
+    side_structure out;
+    if (h.class_type != mx_struct || h.count != 1) {
+        out.problems.push_back("the variable " + name + " is not a 1x1 structure");
+        return out;
     }
-    throw design_file_error("The file " + path + " holds no design (no variable varlist)");
+    std::map<std::string, element> fields;
+    try {
+        fields = struct_fields(s, h);
+    } catch (const damage& e) {
+        out.problems.push_back("the variable " + name + " is damaged: " + e.what());
+        return out;
+    }
+    for (const auto& [field, e] : fields) {
+        try {
+            out.fields.push_back({field, value_of(s, e)});
+        } catch (const unfit& u) {
+            out.problems.push_back(field + " holds " + u.what());
+        } catch (const damage& d) {
+            out.problems.push_back(field + " is damaged: " + d.what());
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+design_values read_varlist_bytes(std::string_view bytes, const std::string& path,
+                                 const std::vector<std::string>& names) {
+    const bool swap = checked_header(bytes, path);
+    design_values out;
+    try {
+        bool found =
+            find_variable(bytes, swap, "varlist", [&](const source& s, const array_head& h) {
+                out = design_from(s, h, path, names);
+            });
+        if (!found)
+            throw design_file_error("The file " + path + " holds no design (no variable varlist)");
+    } catch (const damage& d) {
+        throw design_file_error("Cannot read " + path + " as a MAT-file: " + d.what());
+    }
+    return out;
+}
+
+std::optional<side_structure> read_side_structure_bytes(std::string_view bytes,
+                                                        const std::string& path,
+                                                        const std::string& name) {
+    std::optional<side_structure> out;
+    try {
+        find_variable(bytes, checked_header(bytes, path), name,
+                      [&](const source& s, const array_head& h) { out = side_from(s, h, name); });
+    } catch (const damage& d) {
+        // Damage past the design leaves the design usable: it is said, not
+        // thrown.
+        out = side_structure{{}, {"the file is damaged where " + name + " would be: " + d.what()}};
+    } catch (const design_file_error& e) {
+        out = side_structure{{}, {e.what()}};
+    }
+    return out;
 }
 
 } // namespace loop_files::mat5

@@ -13,6 +13,7 @@
 // bounded unpacking of a compressed variable gives. Writing stays with
 // matio, whose output we control.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,5 +41,18 @@ std::string file_bytes(const std::string& path);
 // design_file_error with the file and the cause on any damage.
 design_values read_varlist_bytes(std::string_view bytes, const std::string& path,
                                  const std::vector<std::string>& names);
+
+// A second, optional structure beside the design: its fields as they read,
+// and a line for each field (or for the whole) that did not.
+struct side_structure {
+    design_values fields;
+    std::vector<std::string> problems;
+};
+
+// Reads the 1x1 structure name from a MAT-file's bytes; empty when the file
+// holds no such variable. Never throws: a damaged or odd structure gives its
+// problems and whatever fields read.
+std::optional<side_structure>
+read_side_structure_bytes(std::string_view bytes, const std::string& path, const std::string& name);
 
 } // namespace loop_files::mat5
