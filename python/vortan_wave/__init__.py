@@ -10,7 +10,7 @@ import warnings
 from ._core import FormatError, thin
 from ._core import load as _load
 
-__all__ = ["FormatError", "Waveforms", "load", "thin"]
+__all__ = ["FormatError", "Waveforms", "load", "map_files", "summarize", "thin"]
 
 
 class Waveforms:
@@ -117,3 +117,5 @@ def load(path):
         warnings.warn(f"{path}: {note}", stacklevel=2)
     return Waveforms(path, loaded)
 
+
+from .summary import map_files, summarize  # noqa: E402 - needs load above
