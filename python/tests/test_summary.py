@@ -100,7 +100,7 @@ def test_statistics(files):
     assert (row.points, row["min"], row["max"], row["first"], row["last"]) == (
         len(y), y.min(), y.max(), y[0], y[-1])
     assert math.isclose(row["mean"], y.mean(), rel_tol=1e-15)
-    assert row.rms == math.sqrt(np.mean(y * y))
+    assert math.isclose(row.rms, math.sqrt(np.mean(y * y)), rel_tol=1e-14)
     # The swept file: one row per sweep; the AC file: statistics of |v|.
     swept = vortan_wave.summarize([good[2]], signals=["v(out)"])
     assert list(swept.sweep) == [0, 1] and list(swept.points) == [2, 2]

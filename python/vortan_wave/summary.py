@@ -33,11 +33,15 @@ def column_stats(values):
     n = values.shape[0]
     if n == 0:
         return _NO_STATS
-    # numpy's own pairwise sums, never BLAS: a BLAS dot product sums in an
-    # order that depends on its thread count, which differs between this
-    # process and a dask worker, and the tables must agree to the last bit.
+    # numpy's own sums, never BLAS: a BLAS dot product sums in an order that
+    # depends on its thread count, which differs between this process and a
+    # dask worker, and the tables must agree to the last bit. einsum forms
+    # the sum of squares in one pass with no temporary the size of the
+    # signal: dask's workers return freed memory to the system at once
+    # (MALLOC_TRIM_THRESHOLD_), so every such temporary there costs a fresh
+    # mapping and its page faults.
     mean = float(values.mean())
-    rms = math.sqrt(float(np.square(values).mean()))
+    rms = math.sqrt(float(np.einsum("i,i->", values, values)) / n)
     return (n, float(values.min()), float(values.max()), mean, rms, float(values[0]),
             float(values[-1]))
 
