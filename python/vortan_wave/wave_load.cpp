@@ -382,8 +382,46 @@ const char* hspice_analysis(int kind) {
     }
 }
 
+// The reader's value columns, each a bulk buffer that the arrays then own:
+// huge pages, like every other load's values. Taken from the C heap instead,
+// each column of a large file would be a fresh mapping of 4 KiB pages
+// wherever the process returns freed memory at once (dask's workers do), and
+// its page faults would cost more than the reading.
+struct hspice_columns {
+    std::vector<std::shared_ptr<bulk_buffer>> buffers;
+
+    static double* take(void* context, int column, std::size_t rows, std::size_t sweeps) {
+        auto& self = *static_cast<hspice_columns*>(context);
+        if (column < 0)
+            return nullptr;
+        if (self.buffers.size() <= static_cast<std::size_t>(column))
+            self.buffers.resize(static_cast<std::size_t>(column) + 1);
+        auto buffer = std::make_shared<bulk_buffer>();
+        const std::size_t bytes = rows * sweeps * sizeof(double);
+        if (!buffer->allocate(bytes))
+            return nullptr;
+        // Rows a reader does not reach stay zero. A fresh mapping is zero
+        // already; a small buffer from the heap is not.
+        if (bytes < (std::size_t{2} << 20))
+            std::memset(buffer->data(), 0, bytes);
+        self.buffers[static_cast<std::size_t>(column)] = buffer;
+        return buffer->as<double>();
+    }
+    static void give_back(void* context, int column) {
+        auto& self = *static_cast<hspice_columns*>(context);
+        if (column >= 0 && static_cast<std::size_t>(column) < self.buffers.size())
+            self.buffers[static_cast<std::size_t>(column)].reset();
+    }
+};
+
 wave_file load_hspice(const std::string& path, std::FILE* file) {
     std::lock_guard turn(hspice_reader_turn);
+    hspice_columns columns;
+    const spice_column_store store{hspice_columns::take, hspice_columns::give_back, &columns};
+    struct store_off {
+        const spice_column_store* previous;
+        ~store_off() { spice_set_column_store(previous); }
+    } store_in_force{spice_set_column_store(&store)};
     std::string console;
     hspice_console = &console;
     struct console_off {
@@ -452,10 +490,11 @@ wave_file load_hspice(const std::string& path, std::FILE* file) {
             s.sweep_stride = rows;
         } else {
             // A column holds its sweeps one after the other: the matrix's
-            // own layout, so the column becomes the array as it is.
-            double* column = d.take_column(k);
-            s.data = column;
-            s.owner = std::shared_ptr<void>(column, [](void* p) { std::free(p); });
+            // own layout, so the column becomes the array as it is. Every
+            // signal of that column shares its buffer (the record forgets
+            // it only once the signals hold it).
+            s.data = d.column(k, 0);
+            s.owner = columns.buffers.at(static_cast<std::size_t>(k));
             s.sweep_stride = stride;
         }
         out.signals.push_back(std::move(s));
