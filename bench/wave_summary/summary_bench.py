@@ -10,11 +10,16 @@ of each are written and linked to 200 paths (50 a format): distinct paths,
 one disk copy per file; the page cache is warm for every contender (one
 warm-up pass first), so the figures are the readers' and the reductions'
 work and the cluster's overhead, not the disk's. Each contender runs
-RUNS times, best kept; the clusters are started before their timing.
+RUNS times, round after round, best kept; the clusters are started
+before any timing.
 
 Figures: time of each, files a second, the cluster's overhead per file
 (cluster time minus the in-process time of the same parallelism, over the
-file count) and the ratio of the 1-worker cluster to the plain loop.
+file count: the 1-worker cluster against the summary's own loop on one
+thread, the 2-worker cluster against the threads) and the ratio of the
+clusters to the plain loop. The plain loop squares each signal into a
+temporary for its rms, as numpy users write it; the summary sums the
+squares in one pass (einsum), which is much of why it is the faster.
 
 Usage: PYTHONPATH=build/default/python python3 bench/wave_summary/summary_bench.py
            [folder, default $TMPDIR or /tmp] [files, 200] [MiB a file, 16]
@@ -119,15 +124,6 @@ def plain_loop(paths):
     return rows
 
 
-def best(work):
-    times = []
-    for _ in range(RUNS):
-        t0 = time.perf_counter()
-        work()
-        times.append(time.perf_counter() - t0)
-    return min(times)
-
-
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.environ.get("TMPDIR", "/tmp")
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 200
@@ -139,43 +135,62 @@ def main():
         t0 = time.perf_counter()
         paths = write_files(work, count, size)
         print(f"{count} files of {size / MIB:g} MiB (4 formats, {SIGNALS} signals), written in "
-              f"{time.perf_counter() - t0:.1f} s; cores: {os.cpu_count()}")
+              f"{time.perf_counter() - t0:.1f} s; cores: {os.cpu_count()}; "
+              f"load average {os.getloadavg()[0]:.2f}")
         table = vortan_wave.summarize(paths)  # warm-up: page cache, imports
         assert (table.error == "").all(), table[table.error != ""].error.iloc[0]
-        figures = {"plain loop": best(lambda: plain_loop(paths)),
-                   "in-process threads": best(lambda: vortan_wave.summarize(paths))}
+        one_thread = vortan_wave.summary.summarize_file
         threads_here = vortan_wave.summary._threads()
-        for workers in (1, 2):
-            t0 = time.perf_counter()
-            cluster = distributed.LocalCluster(n_workers=workers, threads_per_worker=1,
-                                               processes=True, host="127.0.0.1",
-                                               dashboard_address=None,
-                                               silence_logs=logging.ERROR)
-            client = distributed.Client(cluster)
-            client.wait_for_workers(workers)
-            start = time.perf_counter() - t0
-            try:
+        clusters = {}
+        try:
+            for workers in (1, 2):
+                t0 = time.perf_counter()
+                cluster = distributed.LocalCluster(n_workers=workers, threads_per_worker=1,
+                                                   processes=True, host="127.0.0.1",
+                                                   dashboard_address=None,
+                                                   silence_logs=logging.ERROR)
+                client = distributed.Client(cluster)
+                client.wait_for_workers(workers)
+                clusters[workers] = (cluster, client)
+                print(f"  (cluster of {workers} started in {time.perf_counter() - t0:.2f} s, "
+                      f"not counted)")
                 there = vortan_wave.summarize(paths, client=client)
                 assert there.equals(table), "the cluster's table differs"
-                figures[f"cluster of {workers}"] = best(
-                    lambda: vortan_wave.summarize(paths, client=client))
-            finally:
+            contenders = {
+                "plain loop": lambda: plain_loop(paths),
+                "summary, 1 thread": lambda: [one_thread(p) for p in paths],
+                "in-process threads": lambda: vortan_wave.summarize(paths),
+                "cluster of 1": lambda: vortan_wave.summarize(paths, client=clusters[1][1]),
+                "cluster of 2": lambda: vortan_wave.summarize(paths, client=clusters[2][1]),
+            }
+            # Round after round, every contender once a round: a machine
+            # whose load changes during the run weighs on all alike.
+            figures = {name: math.inf for name in contenders}
+            for _ in range(RUNS):
+                for name, work in contenders.items():
+                    t0 = time.perf_counter()
+                    work()
+                    figures[name] = min(figures[name], time.perf_counter() - t0)
+        finally:
+            for cluster, client in clusters.values():
                 client.close()
                 cluster.close()
-            print(f"  (cluster of {workers} started in {start:.2f} s, not counted)")
 
         plain = figures["plain loop"]
         print(f"{'contender':<22}{'time (s)':>10}{'files/s':>10}{'MiB/s':>10}")
         for name, t in figures.items():
             print(f"{name:<22}{t:>10.3f}{count / t:>10.1f}{count * size / MIB / t:>10.0f}")
+        single = figures["summary, 1 thread"]
         one = figures["cluster of 1"]
         two = figures["cluster of 2"]
         here = figures["in-process threads"]
-        print(f"cluster of 1 / plain loop: {one / plain:.3f}x "
-              f"(overhead {1e3 * (one - plain) / count:+.2f} ms a file)")
+        print(f"cluster of 1 / plain loop: {one / plain:.3f}x; "
+              f"overhead over the summary on 1 thread here {1e3 * (one - single) / count:+.2f} "
+              f"ms a file")
         print(f"cluster of 2 vs in-process threads ({threads_here} threads): "
               f"overhead {1e3 * (two - here) / count:+.2f} ms a file, {two / here:.3f}x")
-        print(f"cluster of 2 / plain loop: {two / plain:.3f}x")
+        print(f"cluster of 2 / plain loop: {two / plain:.3f}x; load average now "
+              f"{os.getloadavg()[0]:.2f}")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
