@@ -375,6 +375,12 @@ class python_module(Workspace):
         self.assertEqual(lines[0], "file,signal,sweep,points,min,max,mean,rms,first,last,error")
         self.assertTrue(lines[1].startswith("run.tr0,"), lines)
         self.assertIn("file can't be opened", p.stdout)
+        # A local cluster's workers start from this command too, and must not
+        # run it again.
+        here = run([command, "summary", "run.tr0"], cwd=self.dir, env=user_env())
+        p = run([command, "summary", "--workers", "2", "run.tr0"], cwd=self.dir, env=user_env(),
+                timeout=120)
+        self.assertEqual((p.returncode, p.stdout), (0, here.stdout), p.stderr)
 
 
 def prefix_env():

@@ -252,6 +252,13 @@ def test_a_running_dask_cluster_gives_the_in_process_table(files, dask_cluster, 
     here = vortan_wave.summarize(paths)
     pd.testing.assert_frame_equal(vortan_wave.summarize(paths, client=dask_cluster), here,
                                   check_exact=True)
+    # The workers run in another folder: a path relative to this one is
+    # opened by its absolute form, and the table names it as given.
+    relative = [os.path.relpath(p) for p in paths]
+    there = vortan_wave.summarize(relative, client=dask_cluster)
+    assert list(dict.fromkeys(there.file)) == relative
+    pd.testing.assert_frame_equal(there.drop(columns="file"), here.drop(columns="file"),
+                                  check_exact=True)
     out = tmp_path / "out.csv"
     p = cli(*paths, "--scheduler", dask_cluster.scheduler.address, "-o", str(out))
     assert p.returncode == 1, p.stderr

@@ -46,11 +46,12 @@ def column_stats(values):
             float(values[-1]))
 
 
-def summarize_file(path, signals=None):
+def summarize_file(path, signals=None, label=None):
     """The summary rows of one file, as tuples in COLUMNS order: one per
     signal and sweep, or one error row (signal empty, the reader's message)
     when the file cannot be read. A signal asked for that the file lacks
-    gives an error row of its own."""
+    gives an error row of its own. The rows name the file by label (the
+    path as the caller gave it), else by path."""
     from . import load
 
     path = os.fspath(path)
@@ -61,7 +62,8 @@ def summarize_file(path, signals=None):
             warnings.simplefilter("ignore")
             w = load(path)
     except (FormatError, OSError, MemoryError) as e:
-        return [(path, "", 0) + _NO_STATS + (str(e),)]
+        return [(label or path, "", 0) + _NO_STATS + (str(e),)]
+    path = label or path
     rows = []
     # A name listed twice stands for its first signal (as w[name] does).
     names = list(dict.fromkeys(w.names)) if signals is None else list(signals)
@@ -160,6 +162,14 @@ def _run_on(client, fn, args, progress):
     return results
 
 
+def _where(path, client):
+    """The path a file is opened by: absolute, as a cluster's workers may run
+    in another folder (the file system is shared, the working folder not);
+    here too, so that the readers' messages, which quote it, are the same
+    wherever the run goes."""
+    return os.path.abspath(path)
+
+
 def _run(client, fn, args, progress):
     if client is None:
         return _run_here(fn, args, progress)
@@ -182,7 +192,8 @@ def summarize(paths, client=None, signals=None, progress=False):
 
     paths = [os.fspath(p) for p in paths]
     signals = list(signals) if signals is not None else None
-    results = _run(client, summarize_file, [(p, signals) for p in paths], progress)
+    results = _run(client, summarize_file, [(_where(p, client), signals, p) for p in paths],
+                   progress)
     rows = []
     for path, result in zip(paths, results):
         if isinstance(result, BaseException):
@@ -203,4 +214,4 @@ def map_files(fn, paths, client=None, progress=False):
     cannot be loaded, or a call that raises, gives its exception in its place;
     the rest completes. On a cluster fn and its results must pickle."""
     paths = [os.fspath(p) for p in paths]
-    return _run(client, _apply, [(fn, p) for p in paths], progress)
+    return _run(client, _apply, [(fn, _where(p, client)) for p in paths], progress)
