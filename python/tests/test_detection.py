@@ -157,6 +157,7 @@ def test_repeated_names_resolve_to_the_first(tmp_path, binwave_lib):
     # The C library's evalsig answers the name with the first signal too.
     _, values, _ = binwave_lib.load(path)
     np.testing.assert_array_equal(w["a"], values["a"])
+    pytest.importorskip("pandas")
     assert list(w.to_pandas().columns) == ["a", "b", "a"]
     np.testing.assert_array_equal(w.to_pandas().iloc[:, 2], ramp[:, 3])
 

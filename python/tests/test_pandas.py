@@ -2,10 +2,11 @@
 (a MultiIndex of sweep and row where a file is swept), complex signals
 complex, and the columns the arrays' own memory where numpy allows."""
 import numpy as np
-import pandas as pd
 import pytest
 
 import vortan_wave
+
+pd = pytest.importorskip("pandas")
 from conftest import block_ramp, hspice_bytes, write_block
 
 

@@ -14,12 +14,12 @@ import threading
 import time
 
 import numpy as np
-import pandas as pd
 import pytest
 
 import vortan_wave
 from conftest import hspice_bytes, write_block
 
+pd = pytest.importorskip("pandas")
 distributed = pytest.importorskip("distributed")
 
 FLOATS = ["min", "max", "mean", "rms", "first", "last"]
