@@ -1,5 +1,7 @@
 #include "wave_load.h"
 
+#include "format_choice.h"
+
 #include "bulk_memory.h"
 #include "column_values.h"
 #include "frame_reader.h"
@@ -50,71 +52,6 @@ std::string cannot_open(const std::string& path) {
     waveform::write_message(text, "Error using pullwave('%s'):\n  -> file can't be opened",
                             path.c_str());
     return text;
-}
-
-enum class file_kind { block, ngspice, hspice };
-
-// How much of a file's head the choice of reader looks at.
-constexpr std::size_t head_size = 512;
-
-// The readers tell the formats apart by what they themselves look at, so the
-// choice follows them:
-//  - "Title: " opens an ngspice raw file (the first line its reader wants).
-//  - A file framed in blocks (a first word of 4 or 8 in either byte order,
-//    the frame reader's own test) is the suite's block format when its header
-//    carries the suite's title at positions 16-58, "9601    Output Signals
-//    from C++ Simulation." or the same after "9602" (the HSPICE reader's own
-//    test for the suite's output), or when it is a 9602 file, which only the
-//    block reader reads. Every other framed file is HSPICE, whatever its type
-//    words say: HSPICE does not look at them, and writers use 112/128 too.
-//    A framed file that carries the suite's title after another version is
-//    the suite's all the same and goes to the block reader, whose version
-//    message is the one that fits it.
-//  - A file that fits none is refused by the reader whose message fits it
-//    best: an empty file by the block reader ("appears to be empty"), a text
-//    file by the ngspice reader (the one text format: "not in Ngspice raw
-//    format"), anything else by the HSPICE reader, as pullwave does.
-file_kind kind_of(const unsigned char* head, std::size_t size) {
-    static constexpr char raw_title[] = "Title: ";
-    static constexpr char suite_title[] = "    Output Signals from C++ Simulation.";
-    static constexpr std::size_t title_at = 16 + 20; // header position 20 in the file
-    static constexpr std::size_t title_end = title_at + sizeof suite_title - 1;
-    if (size == 0)
-        return file_kind::block;
-    if (size >= sizeof raw_title - 1 && std::memcmp(head, raw_title, sizeof raw_title - 1) == 0)
-        return file_kind::ngspice;
-    auto word = [&](std::size_t at, bool big) {
-        std::uint32_t w = 0;
-        for (std::size_t b = 0; b < 4; ++b) {
-            const unsigned byte = head[at + b];
-            w |= static_cast<std::uint32_t>(byte) << (8 * (big ? 3 - b : b));
-        }
-        return w;
-    };
-    if (size >= 4) {
-        const bool little = word(0, false) == 4 || word(0, false) == 8;
-        const bool big = !little && (word(0, true) == 4 || word(0, true) == 8);
-        if (little || big) {
-            const bool version_9602 = size >= title_at && std::memcmp(head + 32, "9602", 4) == 0;
-            if (version_9602)
-                return file_kind::block;
-            if (size >= title_end)
-                return std::memcmp(head + title_at, suite_title, sizeof suite_title - 1) == 0
-                           ? file_kind::block
-                           : file_kind::hspice;
-            // The file ends before its title: both readers refuse it, and the
-            // type words are all that is left to say whose file it was.
-            const std::uint32_t type = size >= 8 ? word(4, big) : 0;
-            return type == static_cast<std::uint32_t>(waveform::header_block_type) ||
-                           type == static_cast<std::uint32_t>(waveform::data_block_type)
-                       ? file_kind::block
-                       : file_kind::hspice;
-        }
-    }
-    const bool text = std::all_of(head, head + size, [](unsigned char c) {
-        return (c >= 0x20 && c < 0x7f) || c == '\n' || c == '\r' || c == '\t';
-    });
-    return text ? file_kind::ngspice : file_kind::hspice;
 }
 
 // A load's columns become the arrays' memory: one huge-page buffer that
