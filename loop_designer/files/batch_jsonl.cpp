@@ -28,7 +28,8 @@ batch_options parse_jsonl_line(const std::string& line) {
     json j;
     try {
         j = json::parse(line);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // Not only syntax: a number too large for a double is refused too.
         throw std::invalid_argument(std::string("not JSON: ") + e.what());
     }
     if (!j.is_object())

@@ -217,14 +217,15 @@ TEST_F(batch, jsonl_runs_every_line_in_order_and_goes_on_after_a_bad_one) {
     nlohmann::ordered_json faster = {
         {"design", design}, {"plot", "noise"}, {"set", {{"fo_value", "2e6"}}}};
     std::string input = good.dump() + "\n{\"design\": 3}\n\n" + faster.dump() +
-                        "\nnot json\n{\"design\": \"" + (dir / "missing.mat").string() + "\"}\n";
+                        "\nnot json\n{\"design\": \"" + (dir / "missing.mat").string() +
+                        "\"}\n{\"design\": 44444443e6444444444444444444}\n";
     batch_result r = run({"--jsonl"}, input);
     EXPECT_EQ(r.status, loop_files::batch_cannot_run);
     std::vector<nlohmann::ordered_json> reports;
     std::istringstream lines(r.out);
     for (std::string line; std::getline(lines, line);)
         reports.push_back(nlohmann::ordered_json::parse(line));
-    ASSERT_EQ(reports.size(), 5u) << r.out;
+    ASSERT_EQ(reports.size(), 6u) << r.out;
     // A good line reports what a run of its own reports, with its status.
     nlohmann::ordered_json alone = run({design, "--plot", "noise"}).json();
     alone["status"] = 0;
@@ -232,7 +233,10 @@ TEST_F(batch, jsonl_runs_every_line_in_order_and_goes_on_after_a_bad_one) {
     EXPECT_EQ(reports[0], alone);
     EXPECT_EQ(reports[2]["k_value"], run({design, "--set", "fo_value=2e6"}).json()["k_value"]);
     const std::pair<std::size_t, const char*> bad[] = {
-        {1, "\"design\" must be a text"}, {3, "not JSON"}, {4, "cannot read"}};
+        {1, "\"design\" must be a text"},
+        {3, "not JSON"},
+        {4, "cannot read"},
+        {5, "not JSON"}}; // a number beyond a double's range
     for (const auto& [i, message] : bad) {
         EXPECT_EQ(reports[i]["status"], loop_files::batch_cannot_run) << i;
         EXPECT_NE(reports[i]["error"].get<std::string>().find(message), std::string::npos)
