@@ -1,5 +1,6 @@
 #include "window/parts_bode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -21,26 +22,24 @@ std::vector<double> frequency_grid(double fo) {
     return f;
 }
 
-} // namespace
+// The realised open loop of one case: the loop model's table times the
+// parasitic polynomials.
+struct open_loop_ratio {
+    loop_engine::polynomial num, den;
+};
 
-std::vector<double> open_loop_magnitude_db(const apply_readouts::case_loop& c, int n, int type,
-                                           const std::vector<double>& f) {
+open_loop_ratio ratio_of(const apply_readouts::case_loop& c, int n, int type) {
     loop_engine::open_loop g = loop_engine::open_loop_polynomials(c.values, n, type);
-    std::vector<double> out;
-    for (double x : f) {
-        const std::complex<double> s(0.0, loop_engine::two_pi * x);
-        std::complex<double> v =
-            loop_engine::polyval(g.open_zeros, s) * loop_engine::polyval(c.para_zeros, s) /
-            (loop_engine::polyval(g.open_poles, s) * loop_engine::polyval(c.para_poles, s));
-        out.push_back(20 * std::log10(std::abs(v)));
-    }
-    return out;
+    return {loop_engine::conv(g.open_zeros, c.para_zeros),
+            loop_engine::conv(g.open_poles, c.para_poles)};
 }
 
-handle build_bode_axes(runtime& rt, handle figure, grid_cell cell) {
-    handle ax = rt.create(object_type::axes, figure, parts_axes_tag);
+handle make_axes(runtime& rt, handle figure, const char* tag, grid_cell cell,
+                 std::array<double, 4> area) {
+    handle ax = rt.create(object_type::axes, figure, tag);
     rt.modify(ax, property::axes_style, [&](graphics_object& o) {
         o.cell = cell;
+        o.area = area;
         o.color = colours::black;
         o.x_color = colours::white;
         o.y_color = colours::white;
@@ -49,44 +48,104 @@ handle build_bode_axes(runtime& rt, handle figure, grid_cell cell) {
     return ax;
 }
 
-void draw_parts_bode(runtime& rt, handle figure, const parts_panel& panel, bool greyed) {
-    handle ax = 0;
+// The lowest and highest finite value of the curves, for the crossover's
+// marker line to span.
+std::array<double, 2> data_range(const std::vector<series>& curves) {
+    double lo = HUGE_VAL, hi = -HUGE_VAL;
+    for (const series& c : curves)
+        for (double y : c.y)
+            if (std::isfinite(y)) {
+                lo = std::min(lo, y);
+                hi = std::max(hi, y);
+            }
+    return lo <= hi ? std::array<double, 2>{lo, hi} : std::array<double, 2>{-1, 1};
+}
+
+handle tagged(const runtime& rt, handle figure, const char* tag) {
     for (handle h : rt.tagged_objects(figure))
-        if (rt.get(h).tag == parts_axes_tag)
-            ax = h;
-    const std::optional<apply_readouts>& last = panel.last_apply();
-    if (ax == 0 || !last || !last->design)
-        return;
-    const handle current = rt.current_figure();
-    const parts::parts_design& d = *last->design;
-    const std::vector<double> f = frequency_grid(d.fo);
-    std::vector<series> curves;
-    for (const apply_readouts::case_loop& c : last->cases)
-        curves.push_back({f, open_loop_magnitude_db(c, d.n, d.type, f), ""});
+        if (rt.get(h).tag == tag)
+            return h;
+    return 0;
+}
+
+// One axes' curves, the crossover marked at (fc, mark_y), and its finish.
+void draw_axes(runtime& rt, handle ax, std::vector<series> curves, bool greyed,
+               std::optional<double> fc, double mark_y, const std::string& y_label) {
     axes(rt, ax);
     hold(rt, false);
     semilogx(rt, curves);
     if (greyed)
         for (handle l : axes_lines(rt, ax))
             set_line_color(rt, l, {0.5, 0.5, 0.5});
-    std::string heading = "Open-Loop Gain";
-    if (panel.result()) {
-        const parts::margins& m = panel.result()->design_margins;
-        if (m.fc) {
-            hold(rt, true);
-            semilogx(rt, {{{*m.fc, *m.fc}, {-40.0, 40.0}, "--w"}, {{*m.fc}, {0.0}, "wo"}});
-            char buffer[96];
-            std::snprintf(buffer, sizeof buffer, ": fc %.4g Hz, phase margin %.1f deg", *m.fc,
-                          m.pm.value_or(0));
-            heading += buffer;
-            hold(rt, false);
-        }
+    if (fc) {
+        hold(rt, true);
+        const std::array<double, 2> span = data_range(curves);
+        semilogx(rt, {{{*fc, *fc}, {span[0], span[1]}, "--w"}, {{*fc}, {mark_y}, "wo"}});
+        hold(rt, false);
     }
-    title(rt, heading);
-    xlabel(rt, "Frequency (Hz)");
-    ylabel(rt, "Magnitude (dB)");
+    ylabel(rt, y_label);
     grid(rt, true);
     zoom(rt, true);
+}
+
+} // namespace
+
+std::vector<double> open_loop_magnitude_db(const apply_readouts::case_loop& c, int n, int type,
+                                           const std::vector<double>& f) {
+    const open_loop_ratio g = ratio_of(c, n, type);
+    std::vector<double> out;
+    for (double x : f) {
+        const std::complex<double> s(0.0, loop_engine::two_pi * x);
+        out.push_back(20 * std::log10(std::abs(loop_engine::polyval(g.num, s) /
+                                               loop_engine::polyval(g.den, s))));
+    }
+    return out;
+}
+
+std::vector<double> open_loop_phase_deg(const apply_readouts::case_loop& c, int n, int type,
+                                        const std::vector<double>& f) {
+    const open_loop_ratio g = ratio_of(c, n, type);
+    std::vector<double> out;
+    for (double x : f)
+        out.push_back(parts::unwrapped_phase(g.num, g.den, type, x) * 180 / M_PI);
+    return out;
+}
+
+void build_bode_axes(runtime& rt, handle figure, grid_cell cell) {
+    make_axes(rt, figure, parts_axes_tag, cell, {0, 0.5, 1, 0.5});
+    make_axes(rt, figure, parts_phase_axes_tag, cell, {0, 0, 1, 0.5});
+}
+
+void draw_parts_bode(runtime& rt, handle figure, const parts_panel& panel, bool greyed) {
+    const handle magnitude = tagged(rt, figure, parts_axes_tag);
+    const handle phase = tagged(rt, figure, parts_phase_axes_tag);
+    const std::optional<apply_readouts>& last = panel.last_apply();
+    if (magnitude == 0 || phase == 0 || !last || !last->design)
+        return;
+    const handle current = rt.current_figure();
+    const parts::parts_design& d = *last->design;
+    const std::vector<double> f = frequency_grid(d.fo);
+    std::vector<series> gains, phases;
+    for (const apply_readouts::case_loop& c : last->cases) {
+        gains.push_back({f, open_loop_magnitude_db(c, d.n, d.type, f), ""});
+        phases.push_back({f, open_loop_phase_deg(c, d.n, d.type, f), ""});
+    }
+    std::optional<double> fc, pm;
+    if (panel.result()) {
+        fc = panel.result()->design_margins.fc;
+        pm = panel.result()->design_margins.pm;
+    }
+    draw_axes(rt, magnitude, gains, greyed, fc, 0.0, "Magnitude (dB)");
+    std::string heading = "Open-Loop Gain and Phase";
+    if (fc) {
+        char buffer[96];
+        std::snprintf(buffer, sizeof buffer, ": fc %.4g Hz, phase margin %.1f deg", *fc,
+                      pm.value_or(0));
+        heading += buffer;
+    }
+    title(rt, heading);
+    draw_axes(rt, phase, phases, greyed, fc, pm.value_or(0) - 180, "Phase (deg)");
+    xlabel(rt, "Frequency (Hz)");
     if (current != 0 && rt.is_valid(current))
         rt.set_current_figure(current);
 }

@@ -14,6 +14,7 @@ class pll_gui_program;
 inline constexpr const char* parts_figure_tag = "parts_figure";
 inline constexpr const char* parts_status_tag = "parts_status";
 inline constexpr const char* parts_axes_tag = "parts_bode_magnitude";
+inline constexpr const char* parts_phase_axes_tag = "parts_bode_phase";
 inline constexpr int parts_table_rows = 12;
 
 // The tag of the entry field of a parts input ("parts_icp").

@@ -167,18 +167,31 @@ TEST_F(parts_window, ApplyRecomputesAndTheLockToleranceRunsApplyAgain) {
 TEST_F(parts_window, BodePlotHasACurvePerSweepCaseAndTheCrossoverMarked) {
     set({{"alter_k_value", "[-0.5 1]"}}); // K as designed, halved and doubled
     design_with_parts();
-    handle ax = in_parts(parts_axes_tag);
-    std::vector<handle> lines = axes_lines(rt, ax);
-    ASSERT_EQ(lines.size(), 3u + 2u); // three cases, the crossover line and point
     const double fc = *panel().result()->design_margins.fc;
-    // The nominal case crosses 0 dB at fc; doubling K lifts the gain 6 dB.
-    const graphics_object& nominal = rt.get(lines[0]);
-    const graphics_object& doubled = rt.get(lines[2]);
+    const double pm = *panel().result()->design_margins.pm;
+    // Magnitude above phase, in one figure.
+    handle gain_ax = in_parts(parts_axes_tag), phase_ax = in_parts(parts_phase_axes_tag);
+    EXPECT_GT(rt.get(gain_ax).area.value()[1], rt.get(phase_ax).area.value()[1]);
+    std::vector<handle> gains = axes_lines(rt, gain_ax), phases = axes_lines(rt, phase_ax);
+    ASSERT_EQ(gains.size(), 3u + 2u); // three cases, the crossover line and point
+    ASSERT_EQ(phases.size(), 3u + 2u);
+    // The nominal case crosses 0 dB at fc; doubling K lifts the gain 6 dB
+    // and leaves the phase.
+    const graphics_object& nominal = rt.get(gains[0]);
+    const graphics_object& doubled = rt.get(gains[2]);
     ASSERT_EQ(nominal.x_data.size(), doubled.x_data.size());
     EXPECT_NEAR(doubled.y_data[0] - nominal.y_data[0], 20 * std::log10(2.0), 1e-9);
-    const auto at_fc = open_loop_magnitude_db(panel().last_apply()->cases[0], 2, 2, {fc});
-    EXPECT_NEAR(at_fc[0], 0.0, 1e-6);
-    EXPECT_EQ(rt.get(lines[3]).x_data, (std::vector<double>{fc, fc}));
+    EXPECT_EQ(rt.get(phases[0]).y_data, rt.get(phases[2]).y_data);
+    const auto& nominal_case = panel().last_apply()->cases[0];
+    EXPECT_NEAR(open_loop_magnitude_db(nominal_case, 2, 2, {fc})[0], 0.0, 1e-6);
+    // The phase at fc is the margin less 180 degrees; two integrators start
+    // the phase at -180.
+    EXPECT_NEAR(open_loop_phase_deg(nominal_case, 2, 2, {fc})[0], pm - 180, 1e-6);
+    EXPECT_NEAR(rt.get(phases[0]).y_data.front(), -180, 3.0); // the zero at fo/4 adds 2.3
+    EXPECT_EQ(rt.get(gains[3]).x_data, (std::vector<double>{fc, fc}));
+    EXPECT_EQ(rt.get(phases[4]).x_data, (std::vector<double>{fc}));
+    EXPECT_EQ(rt.get(phases[4]).y_data, (std::vector<double>{pm - 180}));
+    EXPECT_NE(rt.get(gain_ax).title.find("phase margin"), std::string::npos);
 }
 
 TEST_F(parts_window, CopyPartsPutsTheListOnTheClipboard) {
