@@ -16,16 +16,16 @@ namespace {
 
 const char* const not_saved = "Error: Plot Not Saved";
 
-// Prints the plot window to path with the device; under Wine through a
-// scratch file that is repaired into path.
-void print_plot(runtime& rt, const pll_handles& handles, const std::string& device,
-                const std::string& path) {
+} // namespace
+
+void print_figure_file(runtime& rt, handle figure, const std::string& device,
+                       const std::string& path) {
     if (!runtime::isdir(wine_marker_folder)) {
-        rt.services().print_figure(rt, handles.fighandle, device, path);
+        rt.services().print_figure(rt, figure, device, path);
         return;
     }
     std::string eps_filename_temp = path + "_scratch_eps";
-    rt.services().print_figure(rt, handles.fighandle, device, eps_filename_temp);
+    rt.services().print_figure(rt, figure, device, eps_filename_temp);
     double status = fix_eps_file_for_wine(eps_filename_temp, path);
     std::error_code ec;
     std::filesystem::remove(eps_filename_temp, ec);
@@ -38,26 +38,35 @@ void print_plot(runtime& rt, const pll_handles& handles, const std::string& devi
                                                     : path + " cannot be written"));
 }
 
-void print_Callback(runtime& rt, handle h, pll_handles handles) {
+std::optional<print_target> ask_print_target(runtime& rt, const std::string& default_name) {
     file_choice c = rt.services().save_file_dialog(
         {{"*.eps", "B/W Postscript (*.eps)"}, {"*.epsc", "Color Postscript (*.epsc)"}},
-        "Print To File", handles.LastPlotFile);
+        "Print To File", default_name);
     if (c.cancelled)
-        return;
+        return std::nullopt;
     int index = print_format_index(c.file);
     if (index == 0) {
         rt.errordlg("You must add the suffix at the end (.eps, .epsc, .pdf)", not_saved);
-        return;
+        return std::nullopt;
     }
     if (index == 3) {
         rt.errordlg("PDF format not supported at this time", not_saved);
-        return;
+        return std::nullopt;
     }
-    handles.LastPlotFile = fullfile(c.folder, c.file);
+    return print_target{fullfile(c.folder, c.file), index == 1 ? "-deps" : "-depsc"};
+}
+
+namespace {
+
+void print_Callback(runtime& rt, handle h, pll_handles handles) {
+    std::optional<print_target> target = ask_print_target(rt, handles.LastPlotFile);
+    if (!target)
+        return;
+    handles.LastPlotFile = target->path;
     store(rt, h, handles);
 
-    print_styled(rt, handles, index == 1, true, [&] {
-        print_plot(rt, handles, index == 1 ? "-deps" : "-depsc", handles.LastPlotFile);
+    print_styled(rt, handles, target->device == "-deps", true, [&] {
+        print_figure_file(rt, handles.fighandle, target->device, handles.LastPlotFile);
     });
 }
 

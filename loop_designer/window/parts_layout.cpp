@@ -57,6 +57,28 @@ handle panel(runtime& rt, handle figure, const std::string& title, grid_cell cel
     return p;
 }
 
+handle menu(runtime& rt, handle parent, const std::string& tag, const std::string& label,
+            const std::string& accelerator = {}) {
+    handle h = rt.create(object_type::menu, parent, tag);
+    rt.modify(h, property::label, [&](graphics_object& o) {
+        o.label = label;
+        o.accelerator = accelerator;
+        if (!accelerator.empty())
+            o.callback = tag + "_Callback";
+    });
+    return h;
+}
+
+// The window's menus: the Bode plot to a file, the parts list out.
+void parts_menus(runtime& rt, handle fig) {
+    handle file = menu(rt, fig, "parts_file_menu", "&File");
+    menu(rt, file, "parts_print", "&Print...", "Ctrl+P");
+    menu(rt, file, "parts_export_plot", "&Export Plot...", "Ctrl+E");
+    menu(rt, file, "export_parts", "Export P&arts...", "Ctrl+Shift+E");
+    handle edit = menu(rt, fig, "parts_edit_menu", "&Edit");
+    menu(rt, edit, "copy_parts", "Copy &Parts", "Ctrl+Shift+C");
+}
+
 std::string cell_tag(int row, int col) {
     return "parts_cell_" + std::to_string(row) + "_" + std::to_string(col);
 }
@@ -103,6 +125,7 @@ handle build_parts_window(runtime& rt, handle design_figure) {
         o.handle_visibility = "off";
         o.position = {80, 80, 1100, 820};
     });
+    parts_menus(rt, fig);
     handle inputs = panel(rt, fig, "Inputs", {0, 0, 1, 1});
     int row = 0;
     for (const input_field& f : input_fields) {
@@ -118,9 +141,9 @@ handle build_parts_window(runtime& rt, handle design_figure) {
     for (int r = 0; r < parts_table_rows; ++r)
         for (int c = 0; c < 4; ++c)
             control(rt, table, control_style::text, cell_tag(r, c), "", {r + 1, c, 1, 1});
-    control(rt, table, control_style::pushbutton, "copy_parts", "Copy Parts",
+    control(rt, table, control_style::pushbutton, "copy_parts_button", "Copy Parts",
             {parts_table_rows + 1, 0, 1, 2}, "copy_parts_Callback");
-    control(rt, table, control_style::pushbutton, "export_parts", "Export Parts...",
+    control(rt, table, control_style::pushbutton, "export_parts_button", "Export Parts...",
             {parts_table_rows + 1, 2, 1, 2}, "export_parts_Callback");
     handle loop = panel(rt, fig, "Loop", {0, 2, 1, 1});
     const char* groups[][2] = {{"parts_loop", "Design \u2192 rounded parts"},

@@ -237,7 +237,7 @@ void qt_view::repaint_axes_of(handle h) {
     auto found = items_.find(h);
     if (found == items_.end())
         return;
-    QWidget* w = found->second.widget ? found->second.widget : found->second.drawn_by;
+    QWidget* w = found->second.widget ? found->second.widget : found->second.drawn_by.data();
     if (auto* canvas = dynamic_cast<plot_canvas*>(w))
         canvas->invalidate();
 }
