@@ -19,6 +19,10 @@ std::vector<double> frequency_grid(double fo) {
     std::vector<double> f;
     for (int i = -2 * points_per_decade; i <= 2 * points_per_decade; ++i)
         f.push_back(fo * std::pow(10.0, static_cast<double>(i) / points_per_decade));
+    // The ends exactly on fo/100 and 100 fo, so the axis does not widen by
+    // a decade for a rounding error.
+    f.front() = fo / 100;
+    f.back() = fo * 100;
     return f;
 }
 
@@ -37,13 +41,15 @@ open_loop_ratio ratio_of(const apply_readouts::case_loop& c, int n, int type) {
 handle make_axes(runtime& rt, handle figure, const char* tag, grid_cell cell,
                  std::array<double, 4> area) {
     handle ax = rt.create(object_type::axes, figure, tag);
+    // Dark curves on white: the plot sits in a light window among its
+    // panels, and a light picture prints as it looks.
     rt.modify(ax, property::axes_style, [&](graphics_object& o) {
         o.cell = cell;
         o.area = area;
-        o.color = colours::black;
-        o.x_color = colours::white;
-        o.y_color = colours::white;
-        o.color_order = plot_colour_order();
+        o.color = colours::white;
+        o.x_color = colours::black;
+        o.y_color = colours::black;
+        o.color_order = {{0, 0, 0.8}, {0.8, 0, 0}, {0, 0.5, 0}, {0.6, 0, 0.6}, {0, 0.5, 0.6}};
     });
     return ax;
 }
@@ -73,14 +79,15 @@ void draw_axes(runtime& rt, handle ax, std::vector<series> curves, bool greyed,
                std::optional<double> fc, double mark_y, const std::string& y_label) {
     axes(rt, ax);
     hold(rt, false);
-    semilogx(rt, curves);
-    if (greyed)
-        for (handle l : axes_lines(rt, ax))
+    for (handle l : semilogx(rt, curves)) {
+        set_line_width(rt, l, 1.5);
+        if (greyed)
             set_line_color(rt, l, {0.5, 0.5, 0.5});
+    }
     if (fc) {
         hold(rt, true);
         const std::array<double, 2> span = data_range(curves);
-        semilogx(rt, {{{*fc, *fc}, {span[0], span[1]}, "--w"}, {{*fc}, {mark_y}, "wo"}});
+        semilogx(rt, {{{*fc, *fc}, {span[0], span[1]}, "--k"}, {{*fc}, {mark_y}, "ko"}});
         hold(rt, false);
     }
     ylabel(rt, y_label);
@@ -138,10 +145,9 @@ void draw_parts_bode(runtime& rt, handle figure, const parts_panel& panel, bool 
     draw_axes(rt, magnitude, gains, greyed, fc, 0.0, "Magnitude (dB)");
     std::string heading = "Open-Loop Gain and Phase";
     if (fc) {
-        char buffer[96];
-        std::snprintf(buffer, sizeof buffer, ": fc %.4g Hz, phase margin %.1f deg", *fc,
-                      pm.value_or(0));
-        heading += buffer;
+        char margin[32];
+        std::snprintf(margin, sizeof margin, "%.1f deg", pm.value_or(0));
+        heading += ": fc " + engineering(*fc, "Hz") + ", phase margin " + margin;
     }
     title(rt, heading);
     draw_axes(rt, phase, phases, greyed, fc, pm.value_or(0) - 180, "Phase (deg)");

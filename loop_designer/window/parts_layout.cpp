@@ -123,7 +123,7 @@ handle build_parts_window(runtime& rt, handle design_figure) {
         o.number_title = "off";
         o.integer_handle = "off";
         o.handle_visibility = "off";
-        o.position = {80, 80, 1100, 820};
+        o.position = {60, 40, 1100, 980};
     });
     parts_menus(rt, fig);
     handle inputs = panel(rt, fig, "Inputs", {0, 0, 1, 1});
