@@ -111,9 +111,8 @@ handle find_parts_window(const runtime& rt) {
 }
 
 handle design_figure_of_parts(const runtime& rt, handle h) {
-    return rt.guidata_any(rt.figure_of(h)).has_value()
-               ? std::any_cast<parts_window_record>(rt.guidata_any(rt.figure_of(h))).design_figure
-               : 0;
+    const auto* record = std::any_cast<parts_window_record>(&rt.guidata_any(h));
+    return record ? record->design_figure : 0;
 }
 
 handle build_parts_window(runtime& rt, handle design_figure) {

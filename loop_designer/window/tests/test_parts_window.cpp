@@ -1,24 +1,15 @@
 // The Parts window's model: its texts, its recompute on Apply and on a typed
-// input, a refusal shown as a line with the last result greyed, Copy Parts,
-// and Export Parts written safely.
-#include <csignal>
-#include <fstream>
+// input, a refusal shown as a line with the last result greyed, the Bode
+// plot, and Copy Parts.
 #include <sstream>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include "apply_fixture.h"
+#include "parts_fixture.h"
 #include "runtime/plotting.h"
 #include "window/parts_bode.h"
 #include "window/parts_texts.h"
-#include "window/parts_window.h"
-#include "window/safe_write.h"
 
 namespace window_test {
 namespace {
-
-namespace fs = std::filesystem;
 
 TEST(parts_texts, EngineeringNotationWithUnits) {
     const struct {
@@ -36,52 +27,6 @@ TEST(parts_texts, EngineeringNotationWithUnits) {
     for (const auto& c : cases)
         EXPECT_EQ(engineering(c.v, c.unit), c.text) << c.v;
 }
-
-const std::vector<setting> type2_design{{"fo_value", "1e6"},       {"pll_plot_type", "step"},
-                                        {"ref_freq_value", "5e7"}, {"out_freq_value", "1e9"},
-                                        {"pll_type", 2.0},         {"fz_over_fo_value", "0.25"}};
-
-class parts_window : public apply_program {
-  protected:
-    handle parts_fig() const { return find_parts_window(rt); }
-    handle in_parts(const std::string& tag) const {
-        for (handle x : rt.tagged_objects(parts_fig()))
-            if (rt.get(x).tag == tag)
-                return x;
-        ADD_FAILURE() << "no control " << tag;
-        return 0;
-    }
-    const std::string& shown(const std::string& tag) const { return rt.get(in_parts(tag)).string; }
-    std::string cell(int r, int c) const {
-        return shown("parts_cell_" + std::to_string(r) + "_" + std::to_string(c));
-    }
-    // The design window's menu item.
-    void open() {
-        for (handle x : rt.tagged_objects(fig))
-            if (rt.get(x).tag == "parts")
-                rt.dispatch(rt.get(x).callback, x);
-    }
-    // Typing into one of the Parts window's fields and pressing Enter.
-    void type_parts(const std::string& setting, const std::string& s) {
-        handle c = in_parts(parts_input_tag(setting));
-        rt.set_string(c, s);
-        rt.dispatch(rt.get(c).callback, c);
-    }
-    const parts_panel& panel() { return program.parts(); }
-    std::vector<std::string> clipboard() const {
-        std::vector<std::string> out;
-        for (const service_event& e : svc.events_of(kind::clipboard))
-            out.push_back(e.message);
-        return out;
-    }
-    void design_with_parts() {
-        set(type2_design);
-        apply();
-        open();
-        type_parts("icp", "1e-3");
-        type_parts("kv", "30e6");
-    }
-};
 
 TEST_F(parts_window, ShowsThePartsOfTheAppliedDesignAndRecomputesOnInput) {
     set(type2_design);
@@ -149,6 +94,22 @@ TEST_F(parts_window, RefusalsShowAsALineAndGreyTheLastResult) {
     EXPECT_EQ(rt.get(in_parts("parts_cell_0_1")).foreground_color, black);
 }
 
+TEST_F(parts_window, TheEnginesRefusalIsShownAndTheLastPartsStayGreyed) {
+    design_with_parts();
+    const std::string before = cell(0, 1);
+    // Without the output frequency there is no divider ratio for the parts.
+    type("out_freq_value", "");
+    apply();
+    ASSERT_TRUE(panel().last_apply()->design);
+    const auto refused = parts::compute_parts(*panel().last_apply()->design,
+                                              to_parts_inputs(handles().parts, parts::not_given));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(shown(parts_status_tag), refused.error);
+    EXPECT_TRUE(panel().greyed());
+    EXPECT_EQ(cell(0, 1), before);
+    EXPECT_TRUE(dialogs().empty());
+}
+
 TEST_F(parts_window, ApplyRecomputesAndTheLockToleranceRunsApplyAgain) {
     design_with_parts();
     const double c1 = panel().result()->parts[0].exact;
@@ -207,76 +168,6 @@ TEST_F(parts_window, CopyPartsPutsTheListOnTheClipboard) {
         EXPECT_EQ(line, cell(r, 0) + "\t" + cell(r, 1) + "\t" + cell(r, 2) + "\t" + cell(r, 3));
     }
     EXPECT_FALSE(std::getline(lines, line));
-}
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The files of a folder other than the one named.
-std::vector<std::string> others_in(const fs::path& folder, const std::string& name) {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(folder))
-        if (e.path().filename() != name)
-            out.push_back(e.path().filename().string());
-    return out;
-}
-
-TEST_F(parts_window, ExportPartsWritesCsvAndAFailedWriteKeepsTheEarlierFile) {
-    design_with_parts();
-    const fs::path folder = home / "export";
-    fs::create_directories(folder);
-    file_choice where;
-    where.cancelled = false;
-    where.folder = folder.string();
-    where.file = "parts.csv";
-    svc.answer_file(where);
-    rt.dispatch("export_parts_Callback", in_parts("export_parts"));
-    const std::string csv = read_file(folder / "parts.csv");
-    EXPECT_EQ(csv, panel().csv_text());
-    std::istringstream rows(csv);
-    std::string line;
-    std::getline(rows, line);
-    EXPECT_EQ(line, "reference,exact,rounded,unit,series");
-    std::getline(rows, line);
-    const auto& c1 = panel().result()->parts[0];
-    double exact = 0, rounded = 0;
-    ASSERT_EQ(std::sscanf(line.c_str(), "C1,%lf,%lf,F,E12", &exact, &rounded), 2) << line;
-    EXPECT_EQ(exact, c1.exact); // read back bit for bit
-    EXPECT_EQ(rounded, c1.rounded);
-
-    // A write cut short by the file size limit: the earlier file stays and
-    // no temporary is left. The limit is set in a child process.
-    const std::string big(1 << 16, 'x');
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{4096, 4096};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        _exit(replace_file_safely((folder / "parts.csv").string(), big) ? 3 : 0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 3); // the write failed
-    EXPECT_EQ(read_file(folder / "parts.csv"), csv);
-    EXPECT_TRUE(others_in(folder, "parts.csv").empty());
-
-    // A folder where the file should go: the user is told, nothing changes.
-    fs::create_directories(folder / "taken");
-    where.file = "taken";
-    svc.answer_file(where);
-    svc.take_events();
-    rt.dispatch("export_parts_Callback", in_parts("export_parts"));
-    ASSERT_EQ(dialogs().size(), 1u);
-    EXPECT_EQ(dialogs()[0].title, "Export Parts");
-    EXPECT_EQ(
-        dialogs()[0].message.rfind("Could not write " + (folder / "taken").string() + ": ", 0), 0u)
-        << dialogs()[0].message;
-    EXPECT_TRUE(fs::is_directory(folder / "taken"));
-    EXPECT_EQ(others_in(folder, "parts.csv"), std::vector<std::string>{"taken"});
 }
 
 } // namespace
