@@ -10,6 +10,26 @@ add_feature_info(mex_extensions VORTAN_MKOCTFILE "host extensions built with mko
 add_feature_info(octave_tests VORTAN_OCTAVE_CLI "tests that call the host extensions from octave-cli")
 
 set(VORTAN_MEX_OUTPUT_DIR "${CMAKE_BINARY_DIR}/mex" CACHE INTERNAL "Where the .mex files are built")
+
+# The installed extensions also go where Octave finds them without addpath:
+# the site folder of Octave's API version (it outlives Octave's point
+# releases, which the version's own folder does not), taken relative to
+# Octave's home so that it lands under the install prefix: for Debian's
+# Octave lib/x86_64-linux-gnu/octave/site/oct/api-v57/x86_64-pc-linux-gnu.
+set(octave_site_rel "")
+find_program(VORTAN_OCTAVE_CONFIG octave-config)
+if(VORTAN_OCTAVE_CONFIG)
+  execute_process(COMMAND ${VORTAN_OCTAVE_CONFIG} -p OCTAVE_HOME
+    OUTPUT_VARIABLE octave_home OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND ${VORTAN_OCTAVE_CONFIG} -p LOCALAPIOCTFILEDIR
+    OUTPUT_VARIABLE octave_site OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(octave_home AND octave_site)
+    file(RELATIVE_PATH octave_site_rel "${octave_home}" "${octave_site}")
+  endif()
+endif()
+# A cache entry, as this file is read once for the whole tree (include_guard).
+set(VORTAN_INSTALL_OCTSITEDIR "${octave_site_rel}" CACHE INTERNAL
+    "Octave's site folder of extensions, relative to the install prefix")
 set(VORTAN_OCTAVE_TEST_LIB "${CMAKE_CURRENT_LIST_DIR}/octave" CACHE INTERNAL
     "Octave helpers shared by every Octave test")
 
@@ -80,6 +100,9 @@ function(vortan_add_mex name)
   add_custom_target(${name} ALL DEPENDS "${out}")
   if(ARG_INSTALL)
     install(FILES "${out}" DESTINATION "${VORTAN_INSTALL_MEXDIR}")
+    if(VORTAN_INSTALL_OCTSITEDIR)
+      install(FILES "${out}" DESTINATION "${VORTAN_INSTALL_OCTSITEDIR}")
+    endif()
   endif()
 endfunction()
 

@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    loop_window::eval_result r = loop_window::evaluate_expression(text);
+    loop_runtime::eval_result r = loop_runtime::evaluate_expression(text);
     if (r.ok == !r.message.empty())
         std::abort();
     if (r.ok && r.value.data.size() != r.value.rows * r.value.cols)

@@ -22,7 +22,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "The desktop and scripting side of the Vortan circuit and system simulation suite. "
     "loop_designer designs PLL loop filters and plots their poles and zeros, transfer, "
     "step response and phase noise. The Octave extensions pullwave, pullwave_vortan and "
-    "peak_thin and the C libraries binwave_lib and rawwave_lib load simulation results. "
+    "peak_thin, the C libraries binwave_lib and rawwave_lib and the Python module "
+    "vortan_wave (with the vortan-wave command, which summarises many result files "
+    "on a dask cluster) load simulation results. "
     "ngspice_logscan and verilator_gate check runs, and fastusb is a static USB bulk "
     "streaming engine.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -32,7 +34,19 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VORTAN_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "octave")
+# vortan_wave's native half is built for one Python version; numpy is what
+# its arrays are. pandas (tables, summaries), matplotlib (plot), dask's
+# distributed (summaries on a cluster) and tqdm (progress) are wanted by
+# parts of it only, and imported when used.
+set(python_depends "")
+if(VORTAN_WAVE_PYTHON_VERSION)
+  string(REGEX REPLACE "^([0-9]+)\\.([0-9]+)$" "\\2" minor "${VORTAN_WAVE_PYTHON_VERSION}")
+  string(REGEX REPLACE "^([0-9]+)\\.([0-9]+)$" "\\1" major "${VORTAN_WAVE_PYTHON_VERSION}")
+  math(EXPR next "${minor} + 1")
+  set(python_depends ", python3 (>= ${VORTAN_WAVE_PYTHON_VERSION}~), python3 (<< ${major}.${next}), python3-numpy")
+endif()
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core${python_depends}")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "octave, python3-pandas, python3-matplotlib, python3-distributed, python3-tqdm")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "pkg-config, libusb-dev, ngspice")
 include(CPack)

@@ -5,7 +5,11 @@
 //       all three noise sources; target at most 20 ms;
 //   (b) 1,000 transfer cases (alteration lists of 10 x 10 x 10); target at
 //       most 1 s;
-//   (c) the peak memory of (b) in a process of its own; target under 200 MB.
+//   (c) the peak memory of (b) in a process of its own; target under 200 MB;
+//   (d) the read-outs Apply works out beside the plot (crossover, phase
+//       margin, lock time per case) over the cases of (b): their work alone,
+//       the same calls on the same cases, against Apply without it (Apply's
+//       time less theirs); target: Apply at most 1.5x Apply without them.
 // Times are wall-clock, the best of several runs.
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -19,6 +23,7 @@
 #include <vector>
 
 #include "engine/noise.h"
+#include "engine/parts/readouts.h"
 #include "engine/plot_data.h"
 #include "engine/sweep.h"
 #include "engine/synthesis.h"
@@ -145,6 +150,29 @@ std::size_t engine_transfer_cases() {
     return plan.size();
 }
 
+// The read-outs' share of (b): what Apply calls per case for them, on the
+// same cases with their closed loops formed beforehand.
+double readouts_of_transfer_cases(int repeats) {
+    quiet_sink sink;
+    const auto v = loop_engine::calc_open_loop_values(
+        1e6, 0, 3, 1, loop_engine::filter_shape::butter, {1.0}, {1.0}, 0, 0, sink);
+    std::vector<double> ten{-0.05, -0.04, -0.03, -0.02, -0.01, 0.01, 0.02, 0.03, 0.04};
+    loop_engine::alteration_lists alter;
+    alter.K = alter.fp = alter.Qp = loop_engine::entry_value::row(ten);
+    const loop_engine::parasitic_lists none;
+    const loop_engine::sweep_plan plan(*v, alter, none);
+    std::vector<loop_engine::realised_case> cases;
+    for (std::size_t i = 0; i < plan.size(); ++i)
+        cases.push_back(*loop_engine::realise_case_with_parasitics(plan[i], 1e6, none, 3, 1, sink));
+    return best_seconds(repeats, [&] {
+        loop_engine::parts::readout_ranges ranges;
+        for (std::size_t i = 0; i < plan.size(); ++i)
+            ranges.add(loop_engine::parts::read_case(plan[i].values, 3, 1, cases[i].para.para_zeros,
+                                                     cases[i].para.para_poles, cases[i].loop, 1e6,
+                                                     1e-3, nullptr));
+    });
+}
+
 long peak_rss_kib_of_thousand_cases(const std::string& home) {
     pid_t pid = fork();
     if (pid == 0) {
@@ -201,6 +229,12 @@ int main() {
     const long peak = peak_rss_kib_of_thousand_cases(home.string());
     std::printf("(c) peak memory of the 1,000-case run: %ld MiB   (target < 200 MB)\n",
                 peak / 1024);
+    const double t_readouts = readouts_of_transfer_cases(3);
+    const double t_without = t_sweep_apply - t_readouts;
+    std::printf("(d) read-outs of the %zu cases: %6.1f ms   Apply %6.1f ms, without them %6.1f ms"
+                "   ratio %4.2fx   (target <= 1.5x)\n",
+                many.cases_drawn, 1e3 * t_readouts, 1e3 * t_sweep_apply, 1e3 * t_without,
+                t_sweep_apply / t_without);
     std::filesystem::remove_all(home);
     return 0;
 }

@@ -91,6 +91,23 @@ class NgspiceLogscan(Workspace):
                          (1, b"Error in 'ngspice_logscan': can't open file:\n '%s'\n"
                           % path_with_percent.encode()))
 
+    def test_folder_fifo_and_nul_bytes(self):
+        folder = os.path.join(self.dir, "folder.log")
+        os.mkdir(folder)
+        self.assertEqual(run([LOGSCAN, folder]),
+                         (1, b"Error in 'ngspice_logscan': can't open file:\n '%s'\n"
+                          b"  -> it is a folder, not a log\n" % folder.encode()))
+        # Nobody writes to the FIFO: reading it would wait for ever.
+        fifo = os.path.join(self.dir, "fifo.log")
+        os.mkfifo(fifo)
+        self.assertEqual(run([LOGSCAN, fifo]),
+                         (1, b"Error in 'ngspice_logscan': can't open file:\n '%s'\n"
+                          b"  -> it is not a regular file (a FIFO, a device or a socket)\n"
+                          % fifo.encode()))
+        # NUL bytes and bytes that are not UTF-8 are passed on as they are.
+        path = self.file("nul.log", b"Error: a\0b \xff\xfe\n\0Error\n" + ABORT)
+        self.assertEqual(run([LOGSCAN, path]), (0, HEAD + b"Error: a\0b \xff\xfe\n" + TAIL))
+
     def test_unreadable_log(self):
         exe, user = self.runnable_copy(LOGSCAN)
         path = self.file("locked.log", ABORT)
@@ -141,6 +158,18 @@ class VerilatorGate(Workspace):
         for name, path, module, lib, expected in cases:
             with self.subTest(name):
                 self.assertEqual(run([VGATE, path, module.decode(), lib.decode()]), expected)
+
+    def test_folder_or_fifo_is_no_makefile(self):
+        folder = os.path.join(self.dir, "Vdir.mk")
+        os.mkdir(folder)
+        fifo = os.path.join(self.dir, "Vfifo.mk")
+        os.mkfifo(fifo)
+        for path, why in ((folder, b"is a folder, not a makefile"),
+                          (fifo, b"is not a regular file (a FIFO, a device or a socket)")):
+            with self.subTest(path):
+                lines = self.failed(b"top", b"work").split(b"\n")
+                lines.insert(2, b"***** --> '%s' %s *****" % (path.encode(), why))
+                self.assertEqual(run([VGATE, path, "top", "work"]), (1, b"\n".join(lines)))
 
     def test_unreadable_makefile_is_failure(self):
         exe, user = NgspiceLogscan.runnable_copy(self, VGATE)

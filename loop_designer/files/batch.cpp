@@ -67,6 +67,11 @@ int batch_main(const std::vector<std::string>& args, std::istream& in, std::ostr
     } catch (const CLI::ParseError& e) {
         err << "loop_designer batch: " << e.what() << "\n" << app.help();
         return batch_cannot_run;
+    } catch (const std::exception& e) {
+        // Whatever else the words make the parser throw is an option that
+        // cannot be used, not a crash.
+        err << "loop_designer batch: " << e.what() << "\n";
+        return batch_cannot_run;
     }
     for (const std::string& word : sets) {
         std::pair<std::string, std::string> setting;

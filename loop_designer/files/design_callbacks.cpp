@@ -1,6 +1,7 @@
 // Open, Save and Save As of the File menu.
 #include "files/design_file.h"
 #include "files/file_callbacks.h"
+#include "files/parts_variable.h"
 #include "files/paths.h"
 #include "files/varlist.h"
 
@@ -17,14 +18,26 @@ void open_Callback(runtime& rt, handle h, pll_handles handles) {
     if (c.cancelled || c.file.empty())
         return;
     std::string File = fullfile(c.folder, c.file);
-    design_values data = read_varlist(File, varlist_names());
+    design_contents data = read_design(File, varlist_names());
     handles.LastFile = File;
     try {
-        restore_varlist(rt, handles, data);
+        restore_varlist(rt, handles, data.varlist);
     } catch (const runtime_error& e) {
         throw runtime_error("Cannot open " + File + ": " + e.what());
     }
+    // A file without parts inputs (older ones) opens with the defaults; a
+    // damaged set costs the inputs it could not use, never the design.
+    std::vector<std::string> problems;
+    handles.parts = restore_parts_inputs(data, problems);
     store(rt, h, handles);
+    if (!problems.empty()) {
+        std::string message = "The design in " + File +
+                              " opened, but some of its parts inputs could not be used and keep "
+                              "their defaults:";
+        for (const std::string& p : problems)
+            message += "\n" + p;
+        rt.services().message_box_wait(message, "Parts Inputs Not Used");
+    }
 }
 
 void save_Callback(runtime& rt, handle, pll_handles handles) {
@@ -38,7 +51,15 @@ void save_Callback(runtime& rt, handle, pll_handles handles) {
     const std::string& vartemp = handles.LastFile;
     bool ext_flag = vartemp.find(".mat") != std::string::npos;
     std::string out_file = ext_flag ? vartemp : vartemp + ".mat";
-    write_varlist(out_file, varlist);
+    // A write that fails leaves any earlier file as it was (write_varlist
+    // replaces it only when the new one is whole); the user is told which
+    // file and why in a dialog, and the design stays in the window to be
+    // saved elsewhere.
+    try {
+        write_varlist(out_file, varlist, gather_parts_inputs(handles.parts));
+    } catch (const design_file_error& e) {
+        rt.errordlg(e.what(), "Error: Design Not Saved");
+    }
 }
 
 } // namespace

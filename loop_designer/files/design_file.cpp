@@ -1,12 +1,17 @@
 #include "design_file.h"
 
+#include "files/mat5_reader.h"
+
+#include <fcntl.h>
 #include <matio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -56,135 +61,16 @@ std::string scratch_name(const std::string& path) {
     return path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
 }
 
-std::size_t element_count(const matvar_t* v) {
-    std::size_t n = 1;
-    for (int i = 0; i < v->rank; ++i)
-        n *= v->dims[i];
-    return n;
-}
-
-std::string shape_text(const matvar_t* v) {
-    std::string s;
-    for (int i = 0; i < v->rank; ++i)
-        s += (i ? "x" : "") + std::to_string(v->dims[i]);
-    return s;
-}
-
-// The characters of a character array as UTF-8, row after row (the file
-// stores them column by column).
-std::string text_of(const matvar_t* v) {
-    std::size_t n = element_count(v);
-    if (n == 0 || v->data == nullptr)
-        return {};
-    std::size_t rows = v->rank >= 1 ? v->dims[0] : 1;
-    std::size_t cols = rows == 0 ? 0 : n / rows;
-    if (v->data_type == MAT_T_UTF8 || v->data_size == 1) {
-        const char* bytes = static_cast<const char*>(v->data);
-        // UTF-8 has characters of several bytes, so only a single row keeps
-        // its bytes as they are.
-        if (rows == 1) {
-            // matio hands UTF-8 data back with a terminating zero.
-            std::string row(bytes, v->nbytes);
-            while (!row.empty() && row.back() == '\0')
-                row.pop_back();
-            return row;
-        }
-        std::string out;
-        for (std::size_t r = 0; r < rows; ++r) {
-            if (r)
-                out += '\n';
-            for (std::size_t c = 0; c < cols; ++c)
-                out += bytes[c * rows + r];
-        }
-        return out;
-    }
-    if (v->data_size == 2) {
-        const auto* units = static_cast<const std::uint16_t*>(v->data);
-        std::u16string out;
-        for (std::size_t r = 0; r < rows; ++r) {
-            if (r)
-                out += u'\n';
-            for (std::size_t c = 0; c < cols; ++c)
-                out += static_cast<char16_t>(units[c * rows + r]);
-        }
-        return utf16_to_utf8(out);
-    }
-    throw design_file_error("a character array of " + std::to_string(v->data_size) +
-                            "-byte characters");
-}
-
-double number_at(const matvar_t* v, std::size_t i) {
-    const void* d = v->data;
-    switch (v->data_type) {
-    case MAT_T_DOUBLE:
-        return static_cast<const double*>(d)[i];
-    case MAT_T_SINGLE:
-        return static_cast<const float*>(d)[i];
-    case MAT_T_INT8:
-        return static_cast<const std::int8_t*>(d)[i];
-    case MAT_T_UINT8:
-        return static_cast<const std::uint8_t*>(d)[i];
-    case MAT_T_INT16:
-        return static_cast<const std::int16_t*>(d)[i];
-    case MAT_T_UINT16:
-        return static_cast<const std::uint16_t*>(d)[i];
-    case MAT_T_INT32:
-        return static_cast<const std::int32_t*>(d)[i];
-    case MAT_T_UINT32:
-        return static_cast<const std::uint32_t*>(d)[i];
-    case MAT_T_INT64:
-        return static_cast<double>(static_cast<const std::int64_t*>(d)[i]);
-    case MAT_T_UINT64:
-        return static_cast<double>(static_cast<const std::uint64_t*>(d)[i]);
-    default:
-        throw design_file_error("numbers of a kind loop_designer does not read");
-    }
-}
-
-bool is_numeric_class(matio_classes c) {
-    switch (c) {
-    case MAT_C_DOUBLE:
-    case MAT_C_SINGLE:
-    case MAT_C_INT8:
-    case MAT_C_UINT8:
-    case MAT_C_INT16:
-    case MAT_C_UINT16:
-    case MAT_C_INT32:
-    case MAT_C_UINT32:
-    case MAT_C_INT64:
-    case MAT_C_UINT64:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// What a window field can hold: a text, or one real number. An empty numeric
-// array stands for "no value", which the window keeps as the empty text.
-field_value value_of(const matvar_t* v) {
-    if (v->class_type == MAT_C_CHAR)
-        return text_of(v);
-    if (is_numeric_class(v->class_type) && !v->isComplex) {
-        std::size_t n = element_count(v);
-        if (n == 0)
-            return std::string();
-        if (n == 1 && v->data != nullptr)
-            return number_at(v, 0);
-    }
-    throw design_file_error("a " + shape_text(v) + " array that no window field can hold");
-}
-
-} // namespace
-
-void write_varlist(const std::string& path, const design_values& fields) {
-    quiet_matio();
+// A 1x1 structure of texts and numbers, as matio writes it.
+mat_var structure_variable(const char* variable, const design_values& fields,
+                           const std::string& path) {
     std::vector<const char*> names;
     for (const design_field& f : fields)
         names.push_back(f.name.c_str());
     size_t dims[2] = {1, 1};
-    mat_var varlist(
-        Mat_VarCreateStruct("varlist", 2, dims, names.data(), static_cast<unsigned>(names.size())));
-    if (!varlist)
+    mat_var out(
+        Mat_VarCreateStruct(variable, 2, dims, names.data(), static_cast<unsigned>(names.size())));
+    if (!out)
         throw design_file_error("Cannot build the design for " + path);
     for (const design_field& f : fields) {
         mat_var v = std::holds_alternative<std::string>(f.value)
@@ -193,8 +79,20 @@ void write_varlist(const std::string& path, const design_values& fields) {
         if (!v)
             throw design_file_error("Cannot build the field " + f.name + " for " + path);
         // The structure owns the field from here on.
-        Mat_VarSetStructFieldByName(varlist.get(), f.name.c_str(), 0, v.release());
+        Mat_VarSetStructFieldByName(out.get(), f.name.c_str(), 0, v.release());
     }
+    return out;
+}
+
+} // namespace
+
+void write_varlist(const std::string& path, const design_values& fields,
+                   const design_values& parts_inputs) {
+    quiet_matio();
+    mat_var varlist = structure_variable("varlist", fields, path);
+    mat_var parts;
+    if (!parts_inputs.empty())
+        parts = structure_variable(parts_inputs_variable, parts_inputs, path);
 
     std::string scratch = scratch_name(path);
     std::time_t now = std::time(nullptr);
@@ -205,45 +103,75 @@ void write_varlist(const std::string& path, const design_values& fields) {
     for (char& c : header)
         if (c == '\n')
             c = ' ';
-    bool written = false;
+    // matio does not tell every failed write (a full disk, the file-size
+    // limit): errno keeps the cause, and reading the scratch file back
+    // proves it whole before it replaces anything.
+    errno = 0;
+    std::string cause;
     {
         mat_file out(Mat_CreateVer(scratch.c_str(), header, MAT_FT_MAT5));
-        if (out)
-            written = Mat_VarWrite(out.get(), varlist.get(), MAT_COMPRESSION_NONE) == 0;
-        if (!out || Mat_Close(out.release()) != 0)
-            written = false;
+        if (!out)
+            cause = errno ? std::strerror(errno) : "the file cannot be created";
+        else if (Mat_VarWrite(out.get(), varlist.get(), MAT_COMPRESSION_NONE) != 0 ||
+                 (parts && Mat_VarWrite(out.get(), parts.get(), MAT_COMPRESSION_NONE) != 0))
+            cause = errno ? std::strerror(errno) : "matio could not write the design";
+        if (out && Mat_Close(out.release()) != 0 && cause.empty())
+            cause = errno ? std::strerror(errno) : "the file could not be closed";
+    }
+    if (cause.empty()) {
+        // On disk before it replaces the earlier file: a file system that
+        // reports a full disk only when the data goes out says so here.
+        int fd = ::open(scratch.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0)
+            cause = std::strerror(errno);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    if (cause.empty()) {
+        int write_errno = errno;
+        try {
+            std::vector<std::string> names;
+            for (const design_field& f : fields)
+                names.push_back(f.name);
+            // Every field's stated size is checked against the bytes there,
+            // so a file cut short anywhere does not read back.
+            std::string bytes = mat5::file_bytes(scratch);
+            mat5::read_varlist_bytes(bytes, scratch, names);
+            if (parts) {
+                auto back = mat5::read_side_structure_bytes(bytes, scratch, parts_inputs_variable);
+                if (!back || !back->problems.empty() || back->fields.size() != parts_inputs.size())
+                    throw design_file_error("the parts inputs do not read back");
+            }
+        } catch (const design_file_error&) {
+            cause = write_errno ? std::strerror(write_errno)
+                                : "the file written does not read back whole";
+        }
     }
     std::error_code ec;
-    if (written)
+    if (cause.empty()) {
         std::filesystem::rename(scratch, path, ec);
-    if (!written || ec) {
+        if (ec)
+            cause = ec.message();
+    }
+    if (!cause.empty()) {
         std::filesystem::remove(scratch, ec);
-        throw design_file_error("Cannot write the design file " + path);
+        throw design_file_error("Cannot write the design file " + path + ": " + cause);
     }
 }
 
 design_values read_varlist(const std::string& path, const std::vector<std::string>& names) {
-    quiet_matio();
-    mat_file in(Mat_Open(path.c_str(), MAT_ACC_RDONLY));
-    if (!in)
-        throw design_file_error("Cannot read " + path + " as a MAT-file");
-    mat_var varlist(Mat_VarRead(in.get(), "varlist"));
-    if (!varlist)
-        throw design_file_error("The file " + path + " holds no design (no variable varlist)");
-    if (varlist->class_type != MAT_C_STRUCT || element_count(varlist.get()) != 1)
-        throw design_file_error("The variable varlist in " + path +
-                                " is not a 1x1 structure, so it holds no design");
-    design_values out;
-    for (const std::string& name : names) {
-        const matvar_t* f = Mat_VarGetStructFieldByName(varlist.get(), name.c_str(), 0);
-        if (f == nullptr)
-            throw design_file_error("The design in " + path + " lacks the field " + name);
-        try {
-            out.push_back({name, value_of(f)});
-        } catch (const design_file_error& e) {
-            throw design_file_error("The field " + name + " of the design in " + path + " holds " +
-                                    e.what());
-        }
+    // Our own reader, not matio: see mat5_reader.h for why.
+    return mat5::read_varlist_bytes(mat5::file_bytes(path), path, names);
+}
+
+design_contents read_design(const std::string& path, const std::vector<std::string>& names) {
+    std::string bytes = mat5::file_bytes(path);
+    design_contents out;
+    out.varlist = mat5::read_varlist_bytes(bytes, path, names);
+    if (auto parts = mat5::read_side_structure_bytes(bytes, path, parts_inputs_variable)) {
+        out.parts_inputs = std::move(parts->fields);
+        out.parts_problems = std::move(parts->problems);
+        out.has_parts_inputs = true;
     }
     return out;
 }

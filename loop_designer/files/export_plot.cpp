@@ -57,10 +57,12 @@ void export_figure(runtime& rt, const std::function<handle()>& figure) {
     loop_render::frame f{width * 0.75, height * 0.75, loop_render::ink::screen};
     if (format == "png")
         f = {width * 2, height * 2, loop_render::ink::screen};
+    // The renderer replaces an earlier file only with a whole picture; a
+    // failed write is the user's to know, in a dialog naming file and cause.
     try {
         loop_render::write_figure(rt, fig, path, format, f);
     } catch (const std::runtime_error& e) {
-        throw runtime_error(e.what());
+        rt.errordlg(e.what(), "Error: Plot Not Exported");
     }
 }
 

@@ -1,6 +1,8 @@
 // Load Mask Data of the Templates menu, and the reader of mask files.
 #include "files/mask_data.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "files/file_callbacks.h"
@@ -28,6 +30,14 @@ void load_mask_data_Callback(runtime& rt, handle h, pll_handles handles) {
 } // namespace
 
 matrix ascii_read(const std::string& filename) {
+    // A folder would read as an empty table and a FIFO nobody writes to
+    // would wait for ever: only a regular file is a mask file.
+    struct stat st {};
+    if (::stat(filename.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw runtime_error("Cannot open the mask file " + filename +
+                            (S_ISDIR(st.st_mode)
+                                 ? ": it is a folder"
+                                 : ": it is not a regular file (a FIFO, a device or a socket)"));
     std::ifstream in(filename, std::ios::binary);
     if (!in)
         throw runtime_error("Cannot open the mask file " + filename);

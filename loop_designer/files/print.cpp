@@ -2,6 +2,7 @@
 #include "files/print.h"
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "files/eps_repair.h"
 #include "files/file_callbacks.h"
@@ -12,30 +13,39 @@ namespace loop_files {
 
 using namespace loop_window;
 
-namespace {
-
-const char* const not_saved = "Error: Plot Not Saved";
-
-} // namespace
-
 void print_figure_file(runtime& rt, handle figure, const std::string& device,
                        const std::string& path) {
+    // Printing only writes the file, so whatever it throws is a file that
+    // could not be written (the renderer names the file and the cause).
+    auto print_to = [&](const std::string& file) {
+        try {
+            rt.services().print_figure(rt, figure, device, file);
+        } catch (const std::exception& e) {
+            throw plot_not_written(e.what());
+        }
+    };
     if (!runtime::isdir(wine_marker_folder)) {
-        rt.services().print_figure(rt, figure, device, path);
+        print_to(path);
         return;
     }
     std::string eps_filename_temp = path + "_scratch_eps";
-    rt.services().print_figure(rt, figure, device, eps_filename_temp);
+    try {
+        print_to(eps_filename_temp);
+    } catch (const plot_not_written&) {
+        std::error_code ec;
+        std::filesystem::remove(eps_filename_temp, ec);
+        throw;
+    }
     double status = fix_eps_file_for_wine(eps_filename_temp, path);
     std::error_code ec;
     std::filesystem::remove(eps_filename_temp, ec);
     // A repair that could not open its files leaves no plot file; the user
     // is told rather than left to find it missing.
     if (status != 0)
-        throw runtime_error("The plot was not saved: " +
-                            std::string(status == 1 ? "the printed scratch file " +
-                                                          eps_filename_temp + " cannot be read"
-                                                    : path + " cannot be written"));
+        throw plot_not_written("The plot was not saved: " +
+                               std::string(status == 1 ? "the printed scratch file " +
+                                                             eps_filename_temp + " cannot be read"
+                                                       : path + " cannot be written"));
 }
 
 std::optional<print_target> ask_print_target(runtime& rt, const std::string& default_name) {
@@ -46,11 +56,11 @@ std::optional<print_target> ask_print_target(runtime& rt, const std::string& def
         return std::nullopt;
     int index = print_format_index(c.file);
     if (index == 0) {
-        rt.errordlg("You must add the suffix at the end (.eps, .epsc, .pdf)", not_saved);
+        rt.errordlg("You must add the suffix at the end (.eps, .epsc, .pdf)", plot_not_saved);
         return std::nullopt;
     }
     if (index == 3) {
-        rt.errordlg("PDF format not supported at this time", not_saved);
+        rt.errordlg("PDF format not supported at this time", plot_not_saved);
         return std::nullopt;
     }
     return print_target{fullfile(c.folder, c.file), index == 1 ? "-deps" : "-depsc"};
@@ -65,9 +75,13 @@ void print_Callback(runtime& rt, handle h, pll_handles handles) {
     handles.LastPlotFile = target->path;
     store(rt, h, handles);
 
-    print_styled(rt, handles, target->device == "-deps", true, [&] {
-        print_figure_file(rt, handles.fighandle, target->device, handles.LastPlotFile);
-    });
+    try {
+        print_styled(rt, handles, target->device == "-deps", true, [&] {
+            print_figure_file(rt, handles.fighandle, target->device, handles.LastPlotFile);
+        });
+    } catch (const plot_not_written& e) {
+        rt.errordlg(e.what(), plot_not_saved);
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "window/pll_handles.h"
 
+#include <unordered_map>
+
 namespace loop_window {
 
 handle pll_handles::control(std::string_view tag) const {
@@ -101,14 +103,18 @@ std::string* pll_handles::axis_limit_text(std::string_view limit, std::string_vi
 }
 
 pll_handles guihandles_of(const runtime& rt, handle fig) {
+    // Looked up by name rather than compared with every tag in turn: batch
+    // runs start a program per design, and this ran tags x objects compares.
+    static const std::unordered_map<std::string_view, handle pll_handles::*> fields{
+#define LOOP_WINDOW_FIELD(t) {#t, &pll_handles::t},
+        LOOP_WINDOW_TAGS(LOOP_WINDOW_FIELD)
+#undef LOOP_WINDOW_FIELD
+    };
     pll_handles h;
     for (handle obj : rt.tagged_objects(fig)) {
-        const std::string& tag = rt.get(obj).tag;
-#define LOOP_WINDOW_ASSIGN(t)                                                                      \
-    if (tag == #t)                                                                                 \
-        h.t = obj;
-        LOOP_WINDOW_TAGS(LOOP_WINDOW_ASSIGN)
-#undef LOOP_WINDOW_ASSIGN
+        auto found = fields.find(rt.get(obj).tag);
+        if (found != fields.end())
+            h.*(found->second) = obj;
     }
     return h;
 }

@@ -78,6 +78,22 @@ def files_below(root):
     return out
 
 
+def python_dir(prefix):
+    """Where vortan_wave is installed under a prefix: Debian's own folder under
+    /usr, Debian's site folder under /usr/local, a Python's site-packages
+    elsewhere."""
+    version = ENV.get("VORTAN_PYTHON_VERSION", "")
+    if prefix == "/usr":
+        return "lib/python3/dist-packages"
+    if prefix == "/usr/local":
+        return "lib/python%s/dist-packages" % version
+    return "lib/python%s/site-packages" % version
+
+
+PYTHON_FILES = ("__init__.py", "__main__.py", "cli.py", "summary.py")
+EXTENSIONS = ("pullwave", "pullwave_vortan", "peak_thin")
+
+
 def expected_tree():
     """The installed tree, file by file, for what this build made."""
     d = {k: ENV["VORTAN_" + k] for k in ("BINDIR", "LIBDIR", "INCLUDEDIR", "DATADIR", "LIBEXECDIR",
@@ -100,8 +116,13 @@ def expected_tree():
                  os.path.join(d["APPDIR"], "loop_designer.desktop"),
                  os.path.join(d["ICONDIR"], "loop_designer.svg")}
     if built("MEX"):
-        tree |= {os.path.join(d["DATADIR"], "mex", m + ".mex")
-                 for m in ("pullwave", "pullwave_vortan", "peak_thin")}
+        tree |= {os.path.join(d["DATADIR"], "mex", m + ".mex") for m in EXTENSIONS}
+        if ENV.get("VORTAN_OCTSITEDIR"):
+            tree |= {os.path.join(ENV["VORTAN_OCTSITEDIR"], m + ".mex") for m in EXTENSIONS}
+    if built("PYTHON"):
+        package = os.path.join(python_dir(PREFIX), "vortan_wave")
+        tree |= {os.path.join(package, f) for f in PYTHON_FILES + (ENV["VORTAN_WAVE_CORE"],)}
+        tree.add(os.path.join(d["BINDIR"], "vortan-wave"))
     if built("DLL"):
         tree |= {os.path.join(d["DATADIR"], "windows", f) for f in ("regbridge.dll", "regbridge.h")}
     tree |= {os.path.join(d["DATADIR"], "MatlabGui", f)
@@ -337,6 +358,110 @@ class fastusb_example(Workspace):
         p = run(["bash", "usb_read.sh"], cwd=self.dir, env=user_env())
         self.assertTrue(os.access(os.path.join(self.dir, "usb_read"), os.X_OK), p.stderr)
         self.assertEqual((p.returncode, p.stderr), (1, "no usable USB device 1234:5678\n"))
+
+
+class python_module(Workspace):
+    def test_the_installed_command_finds_its_package_with_no_path_set(self):
+        if not built("PYTHON"):
+            self.skipTest("vortan_wave was not built (pybind11 is missing)")
+        self.block_file()
+        command = os.path.join(PREFIX, ENV["VORTAN_BINDIR"], "vortan-wave")
+        p = run([command, "info", "run.tr0"], cwd=self.dir, env=user_env())
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertIn("format: block\n", p.stdout)
+        p = run([command, "summary", "run.tr0", "missing.tr0"], cwd=self.dir, env=user_env())
+        self.assertEqual(p.returncode, 1, p.stderr)
+        lines = p.stdout.splitlines()
+        self.assertEqual(lines[0], "file,signal,sweep,points,min,max,mean,rms,first,last,error")
+        self.assertTrue(lines[1].startswith("run.tr0,"), lines)
+        self.assertIn("file can't be opened", p.stdout)
+        # A local cluster's workers start from this command too, and must not
+        # run it again.
+        here = run([command, "summary", "run.tr0"], cwd=self.dir, env=user_env())
+        p = run([command, "summary", "--workers", "2", "run.tr0"], cwd=self.dir, env=user_env(),
+                timeout=120)
+        self.assertEqual((p.returncode, p.stdout), (0, here.stdout), p.stderr)
+
+
+def prefix_env():
+    """A user's environment with no path of ours: no PYTHONPATH, no Octave
+    path, the system's own programs first."""
+    env = {k: v for k, v in user_env().items()
+           if k not in ("PYTHONPATH", "OCTAVE_PATH", "LD_LIBRARY_PATH", "PKG_CONFIG_PATH")}
+    env["PATH"] = "/usr/bin:/bin"
+    return env
+
+
+class no_path_set(Workspace):
+    """The suite installed as a user installs it, then used with no path set:
+    Python through the prefix's own interpreter (a venv living there), and
+    under /usr (the Debian package's layout) both Python and Octave, seen
+    through a private mount namespace in which the tree lies over /usr, so
+    the system itself is never changed."""
+
+    def setUp(self):
+        super().setUp()
+        if not built("PYTHON"):
+            self.skipTest("vortan_wave was not built (pybind11 is missing)")
+
+    def install(self, prefix, destdir=None):
+        env = dict(ENV)
+        if destdir:
+            env["DESTDIR"] = destdir
+        p = run([ENV["VORTAN_CMAKE"], "--install", ENV["VORTAN_BUILD_DIR"], "--prefix", prefix],
+                env=env)
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+
+    def test_python_of_the_prefix_imports_the_module(self):
+        venv = os.path.join(self.dir, "venv")
+        p = run(["/usr/bin/python3", "-m", "venv", "--system-site-packages", "--without-pip",
+                 venv])
+        if p.returncode != 0:
+            self.skipTest("python3 -m venv is not available: " + p.stderr)
+        self.install(venv)
+        self.block_file()
+        p = run([os.path.join(venv, "bin", "python3"), "-c",
+                 "import vortan_wave; w = vortan_wave.load('run.tr0'); "
+                 "print(vortan_wave.__file__); print(w.format)"], cwd=self.dir, env=prefix_env())
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertEqual(p.stdout.splitlines(), [
+            os.path.join(venv, python_dir(venv), "vortan_wave", "__init__.py"), "block"])
+
+    def test_under_usr_python_and_octave_need_no_path(self):
+        need_tools(self, "unshare", "mount")
+        root = os.path.join(self.dir, "root")
+        self.install("/usr", destdir=root)
+        package = os.path.join(root, "usr", python_dir("/usr"), "vortan_wave", "__init__.py")
+        self.assertTrue(os.path.exists(package))
+        self.block_file()
+        mex = ""
+        if built("MEX") and ENV.get("VORTAN_OCTSITEDIR"):
+            mex = os.path.join("/usr", ENV["VORTAN_OCTSITEDIR"], "pullwave_vortan.mex")
+            self.assertTrue(os.path.exists(root + mex))
+        script = os.path.join(self.dir, "use.sh")
+        with open(script, "w") as f:
+            f.write('set -e\n'
+                    'mount -t overlay overlay -o "lowerdir=%s/usr:/usr" /usr\n'
+                    'python3 -c "import vortan_wave; print(vortan_wave.__file__); '
+                    'print(vortan_wave.load(\'run.tr0\').names)"\n'
+                    'vortan-wave info run.tr0 | head -2\n' % root)
+            if mex and shutil.which("octave"):
+                f.write('octave --no-gui --norc --quiet --eval "x = pullwave_vortan(\'run.tr0\'); '
+                        'printf(\'%d signals from %s\\n\', numel(x), '
+                        'which(\'pullwave_vortan\'))"\n')
+        probe = run(["unshare", "-m", "true"])
+        if probe.returncode != 0:
+            self.skipTest("no private mount namespace here: " + probe.stderr)
+        p = run(["unshare", "-m", "sh", script], cwd=self.dir, env=prefix_env())
+        if "overlay" in p.stderr and p.returncode != 0 and "mount" in p.stderr:
+            self.skipTest("no overlay mount here: " + p.stderr)
+        self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
+        lines = p.stdout.splitlines()
+        self.assertEqual(lines[0], "/usr/lib/python3/dist-packages/vortan_wave/__init__.py")
+        self.assertTrue(lines[1].startswith("['"), lines)
+        self.assertEqual(lines[2:4], ["file: run.tr0", "format: block"])
+        if mex and shutil.which("octave"):
+            self.assertRegex(lines[-1], r"^\d+ signals from %s$" % re.escape(mex))
 
 
 def find_window(title, timeout=60.0, program=None):
@@ -575,7 +700,16 @@ class debian_package(unittest.TestCase):
         listing = run(["dpkg-deb", "-c", self.deb]).stdout.splitlines()
         packaged = {re.sub(r" -> .*$", "", line.split(None, 5)[5])[len("./usr/"):]
                     for line in listing if not line.startswith("d")}
-        self.assertEqual(sorted(packaged), sorted(files_below(PREFIX)))
+        # vortan_wave goes to Debian's own folder under /usr.
+        scratch = python_dir(PREFIX) + "/"
+        installed = {f.replace(scratch, python_dir("/usr") + "/", 1) for f in files_below(PREFIX)}
+        self.assertEqual(sorted(packaged), sorted(installed))
+        if built("PYTHON"):
+            self.assertIn("lib/python3/dist-packages/vortan_wave/__init__.py", packaged)
+            self.assertIn("python3-numpy", depends)
+            recommends = {r.strip() for r in self.field("Recommends").split(",")}
+            self.assertLessEqual({"python3-pandas", "python3-matplotlib", "python3-distributed"},
+                                 recommends)
 
         gate = os.path.join(self.root, "usr", ENV["VORTAN_BINDIR"], "verilator_gate")
         makefile = os.path.join(self.dir, "Vcounter.mk")

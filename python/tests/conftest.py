@@ -226,3 +226,31 @@ fclose(f);
 def rss_bytes():
     with open("/proc/self/statm") as f:
         return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+
+
+def hspice_bytes(names, types, sweeps, *, num_main_vars=None, sweep_names=(), big=False,
+                 type_words=(112, 128), values_per_block=2048, title="* test circuit"):
+    """An HSPICE post-format 9601 file as HSPICE lays it out: the header text
+    over one block ending in the "$&%#" mark, then data blocks of 32-bit
+    floats, each sweep (its sweep values, its rows flattened) closed by an
+    end mark of 1e30 that ends its last block. big writes the block words and
+    the values big-endian ("hspice"), else little-endian ("hspice_win");
+    type_words are the header and data blocks' type words, which HSPICE
+    readers do not look at."""
+    mains = len(names) if num_main_vars is None else num_main_vars
+    text = "%04d%04d%04d0000" % (mains, len(names) - mains, len(sweep_names))
+    text = (text + "9601    " + title).ljust(256)
+    text += "".join("       " + t for t in types) + "\n"
+    text += "".join(n + "    " for n in list(names) + list(sweep_names)) + "$&%#    "
+    order = ">" if big else "<"
+
+    def block(type_word, payload):
+        words = np.array([4, type_word, 4, len(payload)], dtype=order + "i4").tobytes()
+        return words + payload + np.array([len(payload)], dtype=order + "i4").tobytes()
+
+    out = block(type_words[0], text.encode())
+    for sweep in sweeps:
+        values = np.append(np.asarray(sweep, dtype=np.float64), 1e30).astype(order + "f4")
+        for at in range(0, len(values), values_per_block):
+            out += block(type_words[1], values[at:at + values_per_block].tobytes())
+    return out

@@ -66,8 +66,7 @@ def test_failures_carry_the_library_message(request, ngspice_runs, tmp_path, kin
 
 
 @pytest.mark.parametrize("content, words", [
-    (b"", "block1 header"),
-    (b"not a waveform file at all, just some text\n", "block1 header"),
+    (b"\xff\xfe binary, but no waveform file" * 3, "block1 header"),
 ])
 def test_unknown_files_get_the_hspice_reader_message(tmp_path, content, words):
     path = tmp_path / "odd.dat"

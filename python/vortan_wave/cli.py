@@ -1,10 +1,17 @@
-"""python3 -m vortan_wave info|csv|plot: a look at a waveform file from the shell.
+"""vortan-wave (or python3 -m vortan_wave) info|csv|plot|summary: waveform
+files from the shell.
 
   info FILE                          format, analysis, points, sweeps, signals
   csv FILE [SIGNAL...] [-o OUT]      the independent variable, then the signals
   plot FILE SIGNAL... -o OUT.png     a figure (.png, .svg or .pdf)
+  summary FILE... [--from LIST] [--scheduler ADDRESS | --workers N] [-o OUT]
+                                     per file, signal and sweep: points, min,
+                                     max, mean, rms, first, last, error
 """
 import argparse
+import importlib.util
+import logging
+import os
 import sys
 
 import numpy as np
@@ -93,8 +100,72 @@ def plot(w, signals, path):
     plt.close(fig)
 
 
-def main(argv=None):
-    parser = argparse.ArgumentParser(prog="python3 -m vortan_wave",
+def paths_of(args):
+    """The files named on the command line, then those of each --from list
+    (one a line; "-" is standard input)."""
+    paths = list(args.files)
+    for listing in args.from_lists or []:
+        with (sys.stdin if listing == "-" else open(listing)) as f:
+            paths += [line.rstrip("\r\n") for line in f if line.strip()]
+    return paths
+
+
+def table_writer(parser, output):
+    """A function that writes the table where -o says, checked before the run."""
+    if output is None:
+        return lambda table: table.to_csv(sys.stdout, index=False)
+    if output.lower().endswith(".csv"):
+        return lambda table: table.to_csv(output, index=False)
+    if output.lower().endswith(".parquet"):
+        if importlib.util.find_spec("pyarrow") is None:
+            parser.error("writing .parquet needs pyarrow, which is not installed; use .csv")
+        return lambda table: table.to_parquet(output, index=False)
+    parser.error("the table's file must end in .csv or .parquet")
+
+
+def summary(parser, args):
+    from .summary import summarize
+
+    write = table_writer(parser, args.output)
+    try:
+        paths = paths_of(args)
+    except OSError as e:
+        parser.error(f"cannot read the list: {e}")
+    if not paths:
+        parser.error("no files to summarise")
+    cluster = client = None
+    try:
+        if args.scheduler or args.workers:
+            import distributed
+
+            if args.workers:
+                # Worker processes of our own, for this run only, on this
+                # machine's loopback; no dashboard (it would want bokeh).
+                threads = max(1, (os.cpu_count() or 1) // args.workers)
+                cluster = distributed.LocalCluster(
+                    n_workers=args.workers, threads_per_worker=threads, processes=True,
+                    host="127.0.0.1", dashboard_address=None, silence_logs=logging.ERROR)
+                client = distributed.Client(cluster)
+            else:
+                client = distributed.Client(args.scheduler, timeout=30)
+        table = summarize(paths, client=client, signals=args.signals, progress=True)
+    except KeyboardInterrupt:
+        print("vortan-wave: interrupted; the run is stopped", file=sys.stderr)
+        return 130
+    except OSError as e:
+        print(f"vortan-wave: {e}", file=sys.stderr)
+        return 2
+    finally:
+        if client is not None:
+            client.close()
+        if cluster is not None:
+            cluster.close()
+    write(table)
+    return 1 if (table["error"] != "").any() else 0
+
+
+def main(argv=None, prog="python3 -m vortan_wave"):
+    parser = argparse.ArgumentParser(prog=prog,
                                      description="Waveform files as tables and figures.")
     commands = parser.add_subparsers(dest="command", required=True)
     p = commands.add_parser("info", help="what the file holds")
@@ -107,7 +178,27 @@ def main(argv=None):
     p.add_argument("file")
     p.add_argument("signals", nargs="+")
     p.add_argument("-o", "--output", required=True, help="OUT.png, OUT.svg or OUT.pdf")
+    p = commands.add_parser(
+        "summary", help="statistics of every signal of many files",
+        description="One row per file, signal and sweep. Exit status 1 when a file could "
+                    "not be read (its row says why), 2 when the run could not start.")
+    p.add_argument("files", nargs="*", metavar="FILE")
+    p.add_argument("--from", dest="from_lists", action="append", metavar="LIST",
+                   help="a file of paths, one a line (- for standard input)")
+    where = p.add_mutually_exclusive_group()
+    where.add_argument("--scheduler", metavar="ADDRESS",
+                       help="run on a running dask cluster (tcp://host:8786)")
+    where.add_argument("--workers", type=int, metavar="N",
+                       help="run on a cluster of N worker processes started for the run")
+    p.add_argument("--signal", dest="signals", action="append", metavar="NAME",
+                   help="only this signal (repeatable)")
+    p.add_argument("-o", "--output", help="OUT.csv, or OUT.parquet where pyarrow is installed "
+                                          "(default: CSV on standard output)")
     args = parser.parse_args(argv)
+    if args.command == "summary":
+        if args.workers is not None and args.workers < 1:
+            parser.error("--workers needs 1 or more")
+        return summary(parser, args)
 
     try:
         w = load(args.file)

@@ -1,5 +1,7 @@
 #include "wave_load.h"
 
+#include "format_choice.h"
+
 #include "bulk_memory.h"
 #include "column_values.h"
 #include "frame_reader.h"
@@ -50,39 +52,6 @@ std::string cannot_open(const std::string& path) {
     waveform::write_message(text, "Error using pullwave('%s'):\n  -> file can't be opened",
                             path.c_str());
     return text;
-}
-
-enum class file_kind { block, ngspice, hspice };
-
-// The block format opens with a header block whose words are (4 or 8, 112,
-// 4 or 8, length) in either byte order; a raw file with its "Title: " line.
-// HSPICE files may be framed the same way, but only they have sweep
-// parameters (header positions 8-11, after the block's 16 bytes of words).
-// Everything else goes to the HSPICE reader, which knows best why a file
-// is not one of its own.
-file_kind kind_of(const unsigned char* head, std::size_t size) {
-    static constexpr char title[] = "Title: ";
-    if (size >= sizeof title - 1 && std::memcmp(head, title, sizeof title - 1) == 0)
-        return file_kind::ngspice;
-    if (size >= 8) {
-        auto word = [&](int at, bool big) {
-            std::uint32_t w = 0;
-            for (int b = 0; b < 4; ++b) {
-                const unsigned byte = head[at + b];
-                w |= static_cast<std::uint32_t>(byte) << (8 * (big ? 3 - b : b));
-            }
-            return w;
-        };
-        for (const bool big : {false, true}) {
-            const std::uint32_t item = word(0, big);
-            if ((item == 4 || item == 8) &&
-                word(4, big) == static_cast<std::uint32_t>(waveform::header_block_type))
-                return size >= 28 && std::atoi(std::string(head + 24, head + 28).c_str()) > 0
-                           ? file_kind::hspice
-                           : file_kind::block;
-        }
-    }
-    return file_kind::hspice;
 }
 
 // A load's columns become the arrays' memory: one huge-page buffer that
@@ -350,8 +319,46 @@ const char* hspice_analysis(int kind) {
     }
 }
 
+// The reader's value columns, each a bulk buffer that the arrays then own:
+// huge pages, like every other load's values. Taken from the C heap instead,
+// each column of a large file would be a fresh mapping of 4 KiB pages
+// wherever the process returns freed memory at once (dask's workers do), and
+// its page faults would cost more than the reading.
+struct hspice_columns {
+    std::vector<std::shared_ptr<bulk_buffer>> buffers;
+
+    static double* take(void* context, int column, std::size_t rows, std::size_t sweeps) {
+        auto& self = *static_cast<hspice_columns*>(context);
+        if (column < 0)
+            return nullptr;
+        if (self.buffers.size() <= static_cast<std::size_t>(column))
+            self.buffers.resize(static_cast<std::size_t>(column) + 1);
+        auto buffer = std::make_shared<bulk_buffer>();
+        const std::size_t bytes = rows * sweeps * sizeof(double);
+        if (!buffer->allocate(bytes))
+            return nullptr;
+        // Rows a reader does not reach stay zero. A fresh mapping is zero
+        // already; a small buffer from the heap is not.
+        if (bytes < (std::size_t{2} << 20))
+            std::memset(buffer->data(), 0, bytes);
+        self.buffers[static_cast<std::size_t>(column)] = buffer;
+        return buffer->as<double>();
+    }
+    static void give_back(void* context, int column) {
+        auto& self = *static_cast<hspice_columns*>(context);
+        if (column >= 0 && static_cast<std::size_t>(column) < self.buffers.size())
+            self.buffers[static_cast<std::size_t>(column)].reset();
+    }
+};
+
 wave_file load_hspice(const std::string& path, std::FILE* file) {
     std::lock_guard turn(hspice_reader_turn);
+    hspice_columns columns;
+    const spice_column_store store{hspice_columns::take, hspice_columns::give_back, &columns};
+    struct store_off {
+        const spice_column_store* previous;
+        ~store_off() { spice_set_column_store(previous); }
+    } store_in_force{spice_set_column_store(&store)};
     std::string console;
     hspice_console = &console;
     struct console_off {
@@ -420,10 +427,11 @@ wave_file load_hspice(const std::string& path, std::FILE* file) {
             s.sweep_stride = rows;
         } else {
             // A column holds its sweeps one after the other: the matrix's
-            // own layout, so the column becomes the array as it is.
-            double* column = d.take_column(k);
-            s.data = column;
-            s.owner = std::shared_ptr<void>(column, [](void* p) { std::free(p); });
+            // own layout, so the column becomes the array as it is. Every
+            // signal of that column shares its buffer (the record forgets
+            // it only once the signals hold it).
+            s.data = d.column(k, 0);
+            s.owner = columns.buffers.at(static_cast<std::size_t>(k));
             s.sweep_stride = stride;
         }
         out.signals.push_back(std::move(s));
@@ -448,7 +456,7 @@ wave_file load_file(const std::string& path) {
     file_ptr file(std::fopen(path.c_str(), "rb"));
     if (!file)
         throw load_error(cannot_open(path));
-    unsigned char head[28] = {};
+    unsigned char head[head_size] = {};
     const std::size_t got = std::fread(head, 1, sizeof head, file.get());
     std::rewind(file.get());
     switch (kind_of(head, got)) {

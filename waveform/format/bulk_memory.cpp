@@ -23,6 +23,13 @@ std::size_t round_up(std::size_t n, std::size_t to) {
     return (n + to - 1) / to * to;
 }
 
+// Set once the thread's cache below is gone. A buffer that outlives it (one
+// held by a library's process-wide store, freed by the static destructors
+// that run after the main thread's thread_local ones at exit) must go
+// straight back to the heap: the cache's slots are freed already. A plain
+// bool, so that it is still there when the cache is not.
+thread_local bool small_blocks_gone = false;
+
 // The small buffers of the last loads, kept for the next: a host that loads
 // many small files would otherwise have the heap give their pages back and
 // fault them in again on every load.
@@ -31,10 +38,15 @@ class small_block_cache {
     ~small_block_cache() {
         for (auto& b : blocks_)
             std::free(b.data);
+        small_blocks_gone = true;
     }
     // A block of at least `bytes`, from the cache or the heap; its capacity
     // in `capacity`.
     void* take(std::size_t bytes, std::size_t& capacity) {
+        if (small_blocks_gone) {
+            capacity = bytes;
+            return std::malloc(bytes);
+        }
         block* best = nullptr;
         for (auto& b : blocks_)
             if (b.data != nullptr && b.capacity >= bytes &&
@@ -48,6 +60,10 @@ class small_block_cache {
         return std::exchange(best->data, nullptr);
     }
     void give(void* data, std::size_t capacity) {
+        if (small_blocks_gone) {
+            std::free(data);
+            return;
+        }
         block* slot = nullptr;
         for (auto& b : blocks_)
             if (slot == nullptr || b.data == nullptr ||

@@ -480,17 +480,75 @@ TEST_F(design_files, a_failed_write_keeps_the_old_file_and_reports) {
     // the same, and the failure is reported.
     answer(dir / "nowhere" / "n");
     menu("saveas");
-    ASSERT_EQ(console().size(), 1u);
-    EXPECT_NE(console()[0].find("Cannot write the design file"), std::string::npos);
+    ASSERT_EQ(dialogs().size(), 1u);
+    EXPECT_NE(dialogs()[0].message.find("Cannot write the design file"), std::string::npos);
+    EXPECT_EQ(dialogs()[0].title, "Error: Design Not Saved");
     EXPECT_EQ(handles().LastFile, (dir / "nowhere" / "n").string());
     // A name taken by a folder cannot be replaced; nothing is left behind.
     std::filesystem::create_directories(dir / "taken.mat" / "inside");
     svc.take_events();
     answer(dir / "taken.mat");
     menu("saveas");
-    EXPECT_EQ(console().size(), 1u);
+    EXPECT_EQ(dialogs().size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(dir / "taken.mat" / "inside"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+}
+
+TEST_F(design_files, parts_inputs_round_trip_and_odd_ones_keep_their_defaults) {
+    pll_handles hs = handles();
+    hs.parts.kd = "0.5";
+    hs.parts.kv = "2e7";
+    hs.parts.r_series = "none";
+    hs.parts.band_f1 = "1e3";
+    hs.parts.lock_tol = "1e-4";
+    store(rt, fig, hs);
+    const loop_window::parts_settings saved = hs.parts;
+    answer(dir / "p.mat");
+    menu("saveas");
+    ASSERT_TRUE(console().empty()) << console().front();
+    hs = handles();
+    hs.parts = {};
+    store(rt, fig, hs);
+    answer(dir / "p.mat");
+    menu("open");
+    EXPECT_EQ(handles().parts, saved);
+    EXPECT_TRUE(svc.events_of(service_event::kind::message_box).empty());
+
+    // A design file without parts inputs (as older versions wrote) opens
+    // with the defaults, whatever the window held before.
+    loop_files::write_varlist((dir / "old.mat").string(), now());
+    answer(dir / "old.mat");
+    menu("open");
+    EXPECT_EQ(handles().parts, loop_window::parts_settings{});
+    EXPECT_TRUE(svc.events_of(service_event::kind::message_box).empty());
+
+    // Inputs of another name, of the wrong kind or with a text the input
+    // refuses keep their defaults and are named; the good ones and the
+    // design are taken.
+    rt.set_string(h("fo_value"), "3e6");
+    design_values design = now();
+    rt.set_string(h("fo_value"), "changed");
+    loop_files::write_varlist((dir / "odd.mat").string(), design,
+                              {{"icp", 5.0},
+                               {"kv", "-3"},
+                               {"wattage", "1"},
+                               {"topology", "passive"},
+                               {"c_series", "E24"}});
+    answer(dir / "odd.mat");
+    menu("open");
+    ASSERT_TRUE(console().empty()) << console().front();
+    EXPECT_EQ(text("fo_value"), "3e6");
+    loop_window::parts_settings expected;
+    expected.topology = "passive";
+    expected.c_series = "E24";
+    EXPECT_EQ(handles().parts, expected);
+    auto boxes = svc.events_of(service_event::kind::message_box);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Parts Inputs Not Used");
+    for (const char* why :
+         {"icp: a number where a text belongs", "kv: \"-3\" is not a positive number of Hz/V",
+          "wattage: no parts input of that name"})
+        EXPECT_NE(boxes[0].message.find(why), std::string::npos) << why << "\n" << boxes[0].message;
 }
 
 } // namespace

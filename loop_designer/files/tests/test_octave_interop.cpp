@@ -1,6 +1,7 @@
 // Design files against GNU Octave's MAT-file reader and writer: Octave loads
 // what Save writes, and Open reads what Octave saves (-mat7-binary, -v6).
 // Skipped when octave-cli is missing.
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <sys/wait.h>
@@ -115,6 +116,64 @@ TEST_F(octave_interop, designs_octave_saves_open_in_either_format) {
         EXPECT_EQ(now(), expected) << name;
         EXPECT_EQ(handles().LastFile, (dir / name).string());
     }
+}
+
+TEST_F(octave_interop, parts_inputs_travel_beside_an_unchanged_varlist) {
+    pll_handles hs = handles();
+    hs.parts.icp = "1e-3";
+    hs.parts.kv = "30e6";
+    hs.parts.topology = "ladder";
+    hs.parts.c_series = "E24";
+    hs.parts.free = "C3=1e-9";
+    store(rt, fig, hs);
+    const loop_window::parts_settings saved = hs.parts;
+    answer(dir / "ours.mat");
+    menu("saveas");
+    ASSERT_TRUE(console().empty()) << console().front();
+
+    // Octave sees a 1x1 structure of texts, one per input.
+    octave_run r = octave("parts_inputs_resave(" + quoted(dir / "ours.mat") + ", " +
+                          quoted(dir / "o7.mat") + ", " + quoted(dir / "bad.mat") + ")");
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::istringstream lines(r.output);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "struct\t1\t1");
+    for (const std::string& name : loop_window::parts_setting_names()) {
+        ASSERT_TRUE(std::getline(lines, line)) << "Octave stopped before " << name;
+        EXPECT_EQ(line, name + "\t" + *loop_window::parts_setting(saved, name));
+    }
+    // varlist keeps exactly its fields beside them.
+    r = octave("design_fields(" + quoted(dir / "ours.mat") + ")");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'),
+              static_cast<long>(loop_files::varlist_names().size()) + 1);
+
+    // What Octave saves opens with its change; the rest as saved.
+    hs = handles();
+    hs.parts = {};
+    store(rt, fig, hs);
+    answer(dir / "o7.mat");
+    menu("open");
+    ASSERT_TRUE(console().empty()) << console().front();
+    loop_window::parts_settings expected = saved;
+    expected.kv = "45e6";
+    EXPECT_EQ(handles().parts, expected);
+    EXPECT_TRUE(svc.events_of(service_event::kind::message_box).empty());
+
+    // Parts inputs that are no structure cost the inputs, not the design.
+    rt.set_string(h("fo_value"), "changed");
+    answer(dir / "bad.mat");
+    menu("open");
+    ASSERT_TRUE(console().empty()) << console().front();
+    EXPECT_EQ(text("fo_value"), "1e6 \xc2\xb5");
+    EXPECT_EQ(handles().parts, loop_window::parts_settings{});
+    auto boxes = svc.events_of(service_event::kind::message_box);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Parts Inputs Not Used");
+    EXPECT_NE(boxes[0].message.find("the variable parts_inputs is not a 1x1 structure"),
+              std::string::npos)
+        << boxes[0].message;
 }
 
 } // namespace

@@ -240,8 +240,11 @@ TEST_F(printing, a_failed_print_is_reported_and_the_plot_put_back) {
     plot_snapshot before = snapshot(rt, handles());
     fail_print = true;
     print_to("t.eps");
-    ASSERT_EQ(console().size(), 1u);
-    EXPECT_EQ(console()[0], "the printer is out of paper");
+    // A file that could not be written is the user's to know: a dialog.
+    EXPECT_TRUE(console().empty()) << console().front();
+    ASSERT_EQ(dialogs().size(), 1u);
+    EXPECT_EQ(dialogs()[0].message, "the printer is out of paper");
+    EXPECT_EQ(dialogs()[0].title, "Error: Plot Not Saved");
     EXPECT_EQ(snapshot(rt, handles()).colours, before.colours);
 
     // A plot window closed by the user: a clear report, nothing printed.
@@ -281,8 +284,8 @@ TEST_F(printing, under_wine_the_eps_is_repaired_from_a_scratch_file) {
     // No scratch file to repair: no plot file, and the user is told.
     EXPECT_EQ(prints[1].device, "-depsc");
     EXPECT_FALSE(std::filesystem::exists(dir / "gone.epsc"));
-    ASSERT_EQ(console().size(), 1u);
-    EXPECT_NE(console()[0].find("The plot was not saved"), std::string::npos);
+    ASSERT_EQ(dialogs().size(), 1u);
+    EXPECT_NE(dialogs()[0].message.find("The plot was not saved"), std::string::npos);
 }
 
 TEST_F(printing, copy_plot_styles_the_picture_and_keeps_line_styles) {

@@ -1,0 +1,8 @@
+#pragma once
+
+// ngspice_logscan's work, apart from its main so that a fuzz target can run
+// it: argv as main gets it, the verdict written to out. Returns the exit
+// status.
+#include <cstdio>
+
+int ngspice_logscan_main(int argc, const char* const* argv, std::FILE* out);
