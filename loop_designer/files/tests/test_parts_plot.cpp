@@ -76,6 +76,16 @@ TEST_F(parts_plot, PrintWritesThePartsFigure) {
     choose("parts_print", dir / "bode.txt");
     ASSERT_EQ(dialogs().size(), 1u);
     EXPECT_EQ(dialogs()[0].title, "Error: Plot Not Saved");
+    // A file that cannot be written is said in a dialog naming it.
+    svc.set_printer([](runtime&, handle, const std::string&, const std::string& path) {
+        throw std::runtime_error("Cannot write " + path + ": Permission denied");
+    });
+    svc.take_events();
+    choose("parts_print", dir / "locked.eps");
+    ASSERT_EQ(dialogs().size(), 1u);
+    EXPECT_EQ(dialogs()[0].message,
+              "Cannot write " + (dir / "locked.eps").string() + ": Permission denied");
+    EXPECT_EQ(dialogs()[0].title, "Error: Plot Not Saved");
 }
 
 } // namespace
