@@ -36,7 +36,9 @@ std::string export_format(std::string& path, int filter) {
     return {};
 }
 
-void export_plot_Callback(runtime& rt, handle, pll_handles handles) {
+} // namespace
+
+void export_figure(runtime& rt, const std::function<handle()>& figure) {
     file_choice c = rt.services().save_file_dialog(export_filter, "Export Plot", "");
     if (c.cancelled || c.file.empty())
         return;
@@ -47,8 +49,8 @@ void export_plot_Callback(runtime& rt, handle, pll_handles handles) {
                     "Error: Plot Not Exported");
         return;
     }
-    require_plot_window(rt, handles);
-    const auto& p = rt.get(handles.fighandle).position;
+    const handle fig = figure();
+    const auto& p = rt.get(fig).position;
     double width = p[2] > 0 ? p[2] : 720, height = p[3] > 0 ? p[3] : 540;
     // Vector pictures measure the window's pixels in points at 96 per inch;
     // a PNG has twice the window's pixels, drawn twice as large.
@@ -58,10 +60,19 @@ void export_plot_Callback(runtime& rt, handle, pll_handles handles) {
     // The renderer replaces an earlier file only with a whole picture; a
     // failed write is the user's to know, in a dialog naming file and cause.
     try {
-        loop_render::write_figure(rt, handles.fighandle, path, format, f);
+        loop_render::write_figure(rt, fig, path, format, f);
     } catch (const std::runtime_error& e) {
         rt.errordlg(e.what(), "Error: Plot Not Exported");
     }
+}
+
+namespace {
+
+void export_plot_Callback(runtime& rt, handle, pll_handles handles) {
+    export_figure(rt, [&] {
+        require_plot_window(rt, handles);
+        return handles.fighandle;
+    });
 }
 
 } // namespace

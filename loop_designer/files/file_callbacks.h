@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "window/pll_gui.h"
 
 namespace loop_files {
@@ -15,5 +17,11 @@ void define_print_callbacks(loop_window::pll_gui_program& program);
 void define_export_callbacks(loop_window::pll_gui_program& program);
 void define_edit_callbacks(loop_window::pll_gui_program& program);
 void define_mask_callbacks(loop_window::pll_gui_program& program);
+// Print and Export Plot of the Parts window's Bode plot.
+void define_parts_plot_callbacks(loop_window::pll_gui_program& program);
+
+// Export Plot's dialog and file for a figure; figure() gives it once a
+// file is chosen (and may refuse by throwing).
+void export_figure(loop_runtime::runtime& rt, const std::function<loop_runtime::handle()>& figure);
 
 } // namespace loop_files

@@ -13,25 +13,13 @@ namespace loop_files {
 
 using namespace loop_window;
 
-namespace {
-
-const char* const not_saved = "Error: Plot Not Saved";
-
-// The plot file could not be written; the plot is put back first, then the
-// user is told in a dialog.
-struct plot_not_written : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// Prints the plot window to path with the device; under Wine through a
-// scratch file that is repaired into path.
-void print_plot(runtime& rt, const pll_handles& handles, const std::string& device,
-                const std::string& path) {
+void print_figure_file(runtime& rt, handle figure, const std::string& device,
+                       const std::string& path) {
     // Printing only writes the file, so whatever it throws is a file that
     // could not be written (the renderer names the file and the cause).
     auto print_to = [&](const std::string& file) {
         try {
-            rt.services().print_figure(rt, handles.fighandle, device, file);
+            rt.services().print_figure(rt, figure, device, file);
         } catch (const std::exception& e) {
             throw plot_not_written(e.what());
         }
@@ -60,30 +48,39 @@ void print_plot(runtime& rt, const pll_handles& handles, const std::string& devi
                                                        : path + " cannot be written"));
 }
 
-void print_Callback(runtime& rt, handle h, pll_handles handles) {
+std::optional<print_target> ask_print_target(runtime& rt, const std::string& default_name) {
     file_choice c = rt.services().save_file_dialog(
         {{"*.eps", "B/W Postscript (*.eps)"}, {"*.epsc", "Color Postscript (*.epsc)"}},
-        "Print To File", handles.LastPlotFile);
+        "Print To File", default_name);
     if (c.cancelled)
-        return;
+        return std::nullopt;
     int index = print_format_index(c.file);
     if (index == 0) {
-        rt.errordlg("You must add the suffix at the end (.eps, .epsc, .pdf)", not_saved);
-        return;
+        rt.errordlg("You must add the suffix at the end (.eps, .epsc, .pdf)", plot_not_saved);
+        return std::nullopt;
     }
     if (index == 3) {
-        rt.errordlg("PDF format not supported at this time", not_saved);
-        return;
+        rt.errordlg("PDF format not supported at this time", plot_not_saved);
+        return std::nullopt;
     }
-    handles.LastPlotFile = fullfile(c.folder, c.file);
+    return print_target{fullfile(c.folder, c.file), index == 1 ? "-deps" : "-depsc"};
+}
+
+namespace {
+
+void print_Callback(runtime& rt, handle h, pll_handles handles) {
+    std::optional<print_target> target = ask_print_target(rt, handles.LastPlotFile);
+    if (!target)
+        return;
+    handles.LastPlotFile = target->path;
     store(rt, h, handles);
 
     try {
-        print_styled(rt, handles, index == 1, true, [&] {
-            print_plot(rt, handles, index == 1 ? "-deps" : "-depsc", handles.LastPlotFile);
+        print_styled(rt, handles, target->device == "-deps", true, [&] {
+            print_figure_file(rt, handles.fighandle, target->device, handles.LastPlotFile);
         });
     } catch (const plot_not_written& e) {
-        rt.errordlg(e.what(), not_saved);
+        rt.errordlg(e.what(), plot_not_saved);
     }
 }
 

@@ -57,14 +57,17 @@ std::optional<axes_geometry> axes_geometry_of(const runtime& rt, handle axes, co
     if (!rt.is_valid(axes) || rt.get(axes).type != loop_runtime::object_type::axes)
         return std::nullopt;
     const double s = point_scale(f);
+    const graphics_object& ax = rt.get(axes);
+    // The axes' share of the frame; the margins are kept inside it.
+    const std::array<double, 4> area = ax.area.value_or(std::array<double, 4>{0, 0, 1, 1});
+    const double x0 = area[0] * f.width, y0 = (1 - area[1] - area[3]) * f.height;
     axes_geometry g;
-    g.left = layout::margin_left * s;
-    g.top = layout::margin_top * s;
-    g.width = f.width - (layout::margin_left + layout::margin_right) * s;
-    g.height = f.height - (layout::margin_top + layout::margin_bottom) * s;
+    g.left = x0 + layout::margin_left * s;
+    g.top = y0 + layout::margin_top * s;
+    g.width = area[2] * f.width - (layout::margin_left + layout::margin_right) * s;
+    g.height = area[3] * f.height - (layout::margin_top + layout::margin_bottom) * s;
     if (!(g.width >= 1) || !(g.height >= 1))
         return std::nullopt;
-    const graphics_object& ax = rt.get(axes);
     g.log_x = ax.x_scale == "log";
     g.log_y = ax.y_scale == "log";
     std::array<double, 4> l = layout::shown_limits(rt, axes);
@@ -81,9 +84,9 @@ std::optional<axes_geometry> axes_geometry_of(const runtime& rt, handle axes, co
     const double room = parts::left_room(cr, ax, g, parts::page{s});
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
-    if (room > g.left) {
-        g.width -= room - g.left;
-        g.left = room;
+    if (x0 + room > g.left) {
+        g.width -= x0 + room - g.left;
+        g.left = x0 + room;
         if (!(g.width >= 1))
             return std::nullopt;
     }

@@ -66,6 +66,10 @@ void headless_services::print_figure(runtime& rt, handle figure, const std::stri
         printer_(rt, figure, device, path);
 }
 
+void headless_services::copy_text(const std::string& text) {
+    events_.push_back({service_event::kind::clipboard, text, {}, {}});
+}
+
 void headless_services::console_line(const std::string& line) {
     events_.push_back({service_event::kind::console, line, "", {}});
 }

@@ -19,7 +19,8 @@ struct service_event {
         save_file,
         print,
         console,
-        end
+        end,
+        clipboard
     };
     kind what;
     std::string message;              // dialog text, console line, print device
@@ -44,6 +45,7 @@ class headless_services : public runtime_services {
                                  const std::string& default_name) override;
     void print_figure(runtime& rt, handle figure, const std::string& device,
                       const std::string& path) override;
+    void copy_text(const std::string& text) override;
     void console_line(const std::string& line) override;
     void end_program() override;
     void progress_begin(std::size_t total) override;

@@ -104,6 +104,10 @@ struct graphics_object {
     // The user's zoomed view, shown over limits; a new plot or axis() drops it.
     std::optional<std::array<double, 4>> zoom_limits;
     std::vector<std::string> legend_entries;
+    // The share of its figure an axes is drawn in: left, bottom, width and
+    // height as fractions of the figure, from its lower left corner (as
+    // normalised Position). Empty: the whole figure.
+    std::optional<std::array<double, 4>> area;
     handle plot_axes = 0; // a legend's axes: the legend itself sits in the figure
 
     // controls, menus, panels

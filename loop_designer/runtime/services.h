@@ -49,6 +49,8 @@ class runtime_services {
     // "-dbitmap" with an empty path to the clipboard.
     virtual void print_figure(runtime& rt, handle figure, const std::string& device,
                               const std::string& path) = 0;
+    // Puts text on the clipboard (Copy Parts).
+    virtual void copy_text(const std::string& text) = 0;
     // One line on the program's console (no line end).
     virtual void console_line(const std::string& line) = 0;
     // exit: the program is to end.

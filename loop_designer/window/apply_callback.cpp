@@ -5,6 +5,7 @@
 #include "engine/synthesis.h"
 #include "window/apply_inputs.h"
 #include "window/engine_sink.h"
+#include "window/parts_window.h"
 #include "window/result_plots.h"
 
 namespace loop_window {
@@ -136,8 +137,15 @@ apply_outcome run_apply(runtime& rt, handle h, pll_handles handles) {
 }
 
 void define_apply_callback(pll_gui_program& program) {
-    program.define("apply_Callback", [](runtime& rt, handle h, pll_handles handles) {
-        run_apply(rt, h, std::move(handles));
+    program.define("apply_Callback", [&program](runtime& rt, handle h, pll_handles handles) {
+        apply_outcome out = run_apply(rt, h, handles);
+        // A run that stopped before the synthesis leaves the Parts window
+        // on the last design it had.
+        if (!out.readouts.design)
+            return;
+        program.parts().applied(out.readouts, handles.parts);
+        if (handle fig = find_parts_window(rt))
+            show_parts_panel(rt, fig, program.parts(), handles.parts, out.readouts.design->type);
     });
 }
 

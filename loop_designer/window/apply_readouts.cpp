@@ -19,6 +19,7 @@ readout_collector::readout_collector(apply_readouts& out, const apply_inputs& in
     : inputs_(to_parts_inputs(settings, divider_ratio(in.noise))),
       parts_asked_(parts_requested(settings, in.pll_type)), n_(in.pll_order), type_(in.pll_type),
       fo_(in.fo), out_(out) {
+    out_.divider_ratio = inputs_.N;
     if (in.pll_plot_type != "noise")
         return;
     auto band = parts::band_noise_setup(inputs_, in.noise);
@@ -41,6 +42,7 @@ void readout_collector::add_case(const loop_engine::sweep_case& c,
         parts::read_case(c.values, n_, type_, r.para.para_zeros, r.para.para_poles, r.loop, fo_,
                          inputs_.lock_tol, band_ ? &*band_ : nullptr);
     out_.ranges.add(one);
+    out_.cases.push_back({c.values, r.para.para_zeros, r.para.para_poles});
     if (!out_.nominal)
         out_.nominal = std::move(one);
 }

@@ -6,6 +6,7 @@
 // the VCO's gains are given, the parts of the nominal design.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/parts/parts.h"
 #include "engine/parts/readouts.h"
@@ -26,6 +27,15 @@ struct apply_readouts {
     // empty until the synthesis ran, and the parts only when asked for.
     std::optional<parts::parts_design> design;
     std::optional<parts::checked<parts::parts_result>> parts;
+    double divider_ratio = parts::not_given; // N = out_freq/ref_freq of the design
+
+    // Each drawn case's open loop, for the Parts window's Bode plot.
+    struct case_loop {
+        loop_engine::open_loop_values values;
+        loop_engine::polynomial para_zeros;
+        loop_engine::polynomial para_poles;
+    };
+    std::vector<case_loop> cases;
 };
 
 // Collects the read-outs of one Apply run case by case into out, so that a

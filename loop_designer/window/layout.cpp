@@ -230,6 +230,7 @@ handle build_design_layout(runtime& rt) {
     handle edit = menu_header(rt, fig, "edit", "&Edit");
     menu(rt, edit, "copy_param", "Copy &Parameters", "Ctrl+Shift+C");
     menu(rt, edit, "copy_plot", "Copy P&lot", "Ctrl+Alt+C");
+    menu(rt, edit, "parts", "&Parts...", "Ctrl+Shift+P");
     handle templates = menu_header(rt, fig, "Templates", "&Templates");
     menu(rt, templates, "load_mask_data", "Load &Mask Data...", "Ctrl+M");
     return fig;

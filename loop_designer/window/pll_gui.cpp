@@ -100,6 +100,7 @@ pll_gui_program::pll_gui_program(runtime& rt) : rt_(rt) {
     define_apply_callback(*this);
     define_option_callbacks(*this);
     define_entry_callbacks(*this);
+    define_parts_callbacks(*this);
 }
 
 void pll_gui_program::define(const std::string& name, pll_callback cb) {

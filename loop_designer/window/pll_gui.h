@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/runtime.h"
+#include "window/parts_panel.h"
 #include "window/pll_handles.h"
 
 namespace loop_window {
@@ -53,8 +54,15 @@ class pll_gui_program {
 
     runtime& rt() { return rt_; }
 
+    // The Parts window's model. The program keeps it rather than the
+    // window state: the state is copied into every callback, and the last
+    // Apply's read-outs (a curve's worth of data per sweep case) are too
+    // large to copy that often.
+    parts_panel& parts() { return parts_; }
+
   private:
     runtime& rt_;
+    parts_panel parts_;
     std::map<std::string, pll_callback> callbacks_;
     std::map<std::string, std::function<void(runtime&, handle)>> plain_;
 };
@@ -79,5 +87,6 @@ inline void store(runtime& rt, handle h, const pll_handles& handles) {
 // program's constructor.
 void define_option_callbacks(pll_gui_program& program);
 void define_entry_callbacks(pll_gui_program& program);
+void define_parts_callbacks(pll_gui_program& program);
 
 } // namespace loop_window

@@ -9,53 +9,19 @@ the plot window (dark), each of its window's size.
 Usage: clipboard_xvfb_test.py LOOP_DESIGNER SHARED_HOME OUTPUT_DIR
 """
 import os
-import shutil
 import struct
-import subprocess
-import sys
 import time
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "window",
+                                "tests"))
+from xvfb_session import skip_without, xvfb_session  # noqa: E402
 
 program, shared_home, out = sys.argv[1:4]
-for tool in ("Xvfb", "xdotool", "xclip", "convert"):
-    if shutil.which(tool) is None:
-        print(f"skipped: {tool} is missing")
-        sys.exit(77)
+skip_without("Xvfb", "xdotool", "xclip", "convert")
 os.makedirs(out, exist_ok=True)
-
-display = next(n for n in range(200, 300)
-               if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"))
-env = dict(os.environ, DISPLAY=f":{display}", VORTANSHAREDHOME=shared_home)
-env.pop("QT_QPA_PLATFORM", None)
-xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-                         "-noreset"],
-                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-app = None
-
-
-def run(*args, **kw):
-    return subprocess.run(args, env=env, capture_output=True, timeout=20, **kw)
-
-
-def wait_for(test, what):
-    for _ in range(100):
-        value = test()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise SystemExit(f"FAIL: {what}")
-
-
-def window(title):
-    def find():
-        r = run("xdotool", "search", "--onlyvisible", "--name", f"^{title}$")
-        return r.stdout.split()[0].decode() if r.returncode == 0 and r.stdout.split() else None
-    return wait_for(find, f"no window titled {title}")
-
-
-def geometry(win):
-    r = run("xdotool", "getwindowgeometry", "--shell", win)
-    fields = dict(line.split("=") for line in r.stdout.decode().split())
-    return int(fields["WIDTH"]), int(fields["HEIGHT"])
+x = xvfb_session(shared_home, first_display=200)
+run, wait_for, window, geometry = x.run, x.wait_for, x.window, x.geometry
 
 
 def clipboard_png(name, after):
@@ -75,9 +41,8 @@ def clipboard_png(name, after):
     return data, (width, height), mean
 
 
-try:
-    wait_for(lambda: run("xdotool", "getdisplaygeometry").returncode == 0, "Xvfb did not start")
-    app = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+with x:
+    x.start(program)
     design = window("Lumora")
     plot = window("Plot for Lumora")
     time.sleep(0.5)
@@ -101,9 +66,3 @@ try:
     print(f"Copy Plot: dark share {dark:.4f}")
     assert 0.002 < dark < 0.2, "the plot's picture has no frame and labels"
     print("PASS")
-finally:
-    if app:
-        app.kill()
-        app.wait()
-    xvfb.kill()
-    xvfb.wait()

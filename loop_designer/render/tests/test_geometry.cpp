@@ -139,5 +139,41 @@ TEST(geometry, LongYLabelsWidenTheLeftMargin) {
     EXPECT_EQ(p.find(white, 0, deep->top, 2, deep->top + deep->height, 60).n, 0);
 }
 
+TEST(geometry, AxesGivenAnAreaShareTheFigure) {
+    plot_window w;
+    transfer(w);
+    // A second axes below the first, each in half the figure.
+    handle lower = w.rt.create(object_type::axes, w.figure, "lower");
+    w.rt.modify(w.ax, property::axes_style, [](graphics_object& o) {
+        o.area = std::array<double, 4>{0, 0.5, 1, 0.5};
+    });
+    w.rt.modify(lower, property::axes_style, [](graphics_object& o) {
+        o.area = std::array<double, 4>{0, 0, 1, 0.5};
+        o.color = colours::black;
+        o.x_color = colours::white;
+        o.y_color = colours::white;
+    });
+    axes(w.rt, lower);
+    for (handle l : plot(w.rt, {{{0, 1}, {0, 1}, "-y"}}))
+        set_line_width(w.rt, l, 1.5);
+    const frame f{720, 540};
+    auto upper_box = axes_geometry_of(w.rt, w.ax, f);
+    auto lower_box = axes_geometry_of(w.rt, lower, f);
+    ASSERT_TRUE(upper_box && lower_box);
+    EXPECT_GT(upper_box->top, 0);
+    EXPECT_LT(upper_box->top + upper_box->height, f.height / 2);
+    EXPECT_GT(lower_box->top, f.height / 2);
+    EXPECT_LT(lower_box->top + lower_box->height, f.height);
+    EXPECT_DOUBLE_EQ(upper_box->left + upper_box->width, lower_box->left + lower_box->width);
+    // Both are drawn, each curve in its own box.
+    picture p = from_image(loop_render::render_image(w.rt, w.figure, f));
+    auto in_box = [&](const loop_render::axes_geometry& g) {
+        return p.find(yellow, g.left + 2, g.top + 2, g.left + g.width - 2, g.top + g.height - 2, 60)
+            .n;
+    };
+    EXPECT_GT(in_box(*upper_box), 50);
+    EXPECT_GT(in_box(*lower_box), 50);
+}
+
 } // namespace
 } // namespace render_test

@@ -19,8 +19,9 @@
 namespace loop_window {
 // Readable failures: the kind, the text and the title of an event.
 inline void PrintTo(const service_event& e, std::ostream* os) {
-    static const char* const names[] = {"error_dialog", "message_box", "question", "open_file",
-                                        "save_file",    "print",       "console",  "end"};
+    static const char* const names[] = {"error_dialog", "message_box", "question",
+                                        "open_file",    "save_file",   "print",
+                                        "console",      "end",         "clipboard"};
     *os << names[static_cast<int>(e.what)] << "{\"" << e.message << "\", \"" << e.title << "\"";
     for (const std::string& d : e.details)
         *os << ", \"" << d << "\"";

@@ -147,10 +147,23 @@ loop_render::frame plot_canvas::screen_frame() const {
     return {double(width()), double(height()), loop_render::ink::screen, logicalDpiX() / 72.0};
 }
 
-std::optional<loop_render::axes_geometry> plot_canvas::geometry() const {
-    if (!rt_.is_valid(axes_))
+std::optional<loop_render::axes_geometry> plot_canvas::geometry_of(handle axes) const {
+    if (!rt_.is_valid(axes))
         return std::nullopt;
-    return loop_render::axes_geometry_of(rt_, axes_, screen_frame());
+    return loop_render::axes_geometry_of(rt_, axes, screen_frame());
+}
+
+handle plot_canvas::axes_at(QPointF at) const {
+    if (!rt_.is_valid(axes_))
+        return 0;
+    for (handle c : rt_.get(rt_.figure_of(axes_)).children) {
+        if (rt_.get(c).type != object_type::axes || rt_.get(c).visible == "off")
+            continue;
+        auto g = geometry_of(c);
+        if (g && g->contains(at.x(), at.y()))
+            return c;
+    }
+    return 0;
 }
 
 void plot_canvas::paintEvent(QPaintEvent*) {
@@ -179,27 +192,28 @@ void plot_canvas::paintEvent(QPaintEvent*) {
         p.drawImage(QPointF(0, 0), shown_);
 }
 
-bool plot_canvas::zoom_allowed() const {
-    return rt_.is_valid(axes_) && rt_.get(axes_).zoom;
+bool plot_canvas::zoom_allowed(handle axes) const {
+    return axes != 0 && rt_.is_valid(axes) && rt_.get(axes).zoom;
 }
 
-void plot_canvas::zoom_to_limits(const std::array<double, 4>& limits) {
-    auto g = geometry();
+void plot_canvas::zoom_to_limits(handle axes, const std::array<double, 4>& limits) {
+    auto g = geometry_of(axes);
     if (!g || !showable(limits, g->log_x, g->log_y))
         return;
-    zoom_to(rt_, axes_, limits);
+    zoom_to(rt_, axes, limits);
 }
 
-void plot_canvas::reset_zoom() {
-    if (zoom_allowed() && rt_.get(axes_).zoom_limits)
-        zoom_reset(rt_, axes_);
+void plot_canvas::reset_zoom(handle axes) {
+    if (zoom_allowed(axes) && rt_.get(axes).zoom_limits)
+        zoom_reset(rt_, axes);
 }
 
 void plot_canvas::show_readout(QPointF at) {
     if (!on_readout)
         return;
-    auto g = geometry();
-    if (!g || !g->contains(at.x(), at.y())) {
+    handle axes = axes_at(at);
+    auto g = geometry_of(axes);
+    if (axes == 0 || !g) {
         on_readout({});
         return;
     }
@@ -208,11 +222,11 @@ void plot_canvas::show_readout(QPointF at) {
 }
 
 void plot_canvas::mousePressEvent(QMouseEvent* e) {
-    auto g = geometry();
-    if (e->button() != Qt::LeftButton || !zoom_allowed() || !g ||
-        !g->contains(e->position().x(), e->position().y()))
+    const handle axes = axes_at(e->position());
+    if (e->button() != Qt::LeftButton || !zoom_allowed(axes))
         return QWidget::mousePressEvent(e);
     drag_from_ = e->position().toPoint();
+    drag_axes_ = axes;
     band_->setGeometry(QRect(*drag_from_, QSize()));
     band_->show();
 }
@@ -231,8 +245,8 @@ void plot_canvas::mouseReleaseEvent(QMouseEvent* e) {
     band_->hide();
     if (std::abs(to.x() - from.x()) < click_slack || std::abs(to.y() - from.y()) < click_slack)
         return;
-    if (auto g = geometry())
-        zoom_to_limits(dragged_limits(*g, from, to));
+    if (auto g = geometry_of(drag_axes_))
+        zoom_to_limits(drag_axes_, dragged_limits(*g, from, to));
     // The cursor now points at other data.
     show_readout(e->position());
 }
@@ -240,24 +254,28 @@ void plot_canvas::mouseReleaseEvent(QMouseEvent* e) {
 void plot_canvas::mouseDoubleClickEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton)
         return;
-    reset_zoom();
+    reset_zoom(axes_at(e->position()));
     show_readout(e->position());
 }
 
 void plot_canvas::wheelEvent(QWheelEvent* e) {
-    auto g = geometry();
+    const handle axes = axes_at(e->position());
+    auto g = geometry_of(axes);
     const double notches = e->angleDelta().y() / 120.0;
-    if (!zoom_allowed() || !g || notches == 0 || !g->contains(e->position().x(), e->position().y()))
+    if (!zoom_allowed(axes) || !g || notches == 0)
         return QWidget::wheelEvent(e);
     // Rolling away from the user zooms in.
-    zoom_to_limits(scaled_limits(*g, e->position(), std::pow(wheel_step, -notches)));
+    zoom_to_limits(axes, scaled_limits(*g, e->position(), std::pow(wheel_step, -notches)));
     e->accept();
 }
 
 void plot_canvas::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Home && zoom_allowed())
-        return reset_zoom();
-    QWidget::keyPressEvent(e);
+    if (e->key() != Qt::Key_Home || !rt_.is_valid(axes_))
+        return QWidget::keyPressEvent(e);
+    // Home: every axes of the figure back to its own limits.
+    for (handle c : rt_.get(rt_.figure_of(axes_)).children)
+        if (rt_.get(c).type == object_type::axes)
+            reset_zoom(c);
 }
 
 void plot_canvas::leaveEvent(QEvent*) {

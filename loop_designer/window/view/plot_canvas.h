@@ -32,7 +32,8 @@ QImage to_qimage(loop_render::image picture, double device_pixel_ratio);
 // renderer draws it at the widget's size, so the screen, the clipboard and
 // the files show one picture. On an axes with zoom on, a dragged rectangle,
 // the wheel, a double-click and Home change the axes' zoomed view (never the
-// program's limits); the cursor's position is read out in data units.
+// program's limits); the cursor's position is read out in data units. In a
+// figure of several axes, each act concerns the axes under the cursor.
 class plot_canvas : public QWidget {
   public:
     plot_canvas(runtime& rt, handle axes);
@@ -58,7 +59,10 @@ class plot_canvas : public QWidget {
     int pictures_drawn() const { return pictures_drawn_; }
 
     // Where the axes' plot box lies at this widget's size, in widget pixels.
-    std::optional<loop_render::axes_geometry> geometry() const;
+    std::optional<loop_render::axes_geometry> geometry() const { return geometry_of(axes_); }
+    std::optional<loop_render::axes_geometry> geometry_of(handle axes) const;
+    // The axes of the figure whose plot box holds the point; 0 for none.
+    handle axes_at(QPointF at) const;
 
     // Receives the cursor's read-out, or the empty text when the cursor is
     // outside the plot box.
@@ -75,10 +79,10 @@ class plot_canvas : public QWidget {
     void leaveEvent(QEvent*) override;
 
   private:
-    bool zoom_allowed() const;
+    bool zoom_allowed(handle axes) const;
     void show_readout(QPointF at);
-    void zoom_to_limits(const std::array<double, 4>& limits);
-    void reset_zoom();
+    void zoom_to_limits(handle axes, const std::array<double, 4>& limits);
+    void reset_zoom(handle axes);
 
     runtime& rt_;
     handle axes_;
@@ -90,6 +94,7 @@ class plot_canvas : public QWidget {
     QTimer* settle_ = nullptr;
     QRubberBand* band_ = nullptr;
     std::optional<QPoint> drag_from_;
+    handle drag_axes_ = 0;
 };
 
 } // namespace loop_window

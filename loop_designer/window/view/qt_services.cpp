@@ -139,6 +139,10 @@ void qt_services::print_figure(runtime& rt, handle figure, const std::string& de
     file_printer_(rt, figure, device, path);
 }
 
+void qt_services::copy_text(const std::string& text) {
+    QApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
 void qt_services::console_line(const std::string& line) {
     std::cout << line << std::endl;
 }

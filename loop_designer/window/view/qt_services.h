@@ -31,6 +31,7 @@ class qt_services : public runtime_services {
                                  const std::string& default_name) override;
     void print_figure(runtime& rt, handle figure, const std::string& device,
                       const std::string& path) override;
+    void copy_text(const std::string& text) override;
     void console_line(const std::string& line) override;
     void end_program() override;
 

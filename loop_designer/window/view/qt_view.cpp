@@ -151,6 +151,10 @@ void qt_view::create_widget(handle h) {
         break;
     }
     case object_type::axes: {
+        if (QWidget* canvas = canvas_of_figure(rt_.figure_of(h))) {
+            it.drawn_by = canvas;
+            break;
+        }
         auto* canvas = new plot_canvas(rt_, h);
         it.widget = canvas;
         if (parent_item != items_.end())
@@ -230,8 +234,20 @@ void qt_view::property_changed(handle h, property p) {
 void qt_view::repaint_axes_of(handle h) {
     while (h != 0 && rt_.is_valid(h) && rt_.get(h).type != object_type::axes)
         h = rt_.get(h).type == object_type::legend ? rt_.get(h).plot_axes : rt_.get(h).parent;
-    if (auto* canvas = dynamic_cast<plot_canvas*>(widget_of(h)))
+    auto found = items_.find(h);
+    if (found == items_.end())
+        return;
+    QWidget* w = found->second.widget ? found->second.widget : found->second.drawn_by.data();
+    if (auto* canvas = dynamic_cast<plot_canvas*>(w))
         canvas->invalidate();
+}
+
+QWidget* qt_view::canvas_of_figure(handle figure) const {
+    for (const auto& [axes, it] : items_)
+        if (it.widget && rt_.is_valid(axes) && rt_.get(axes).type == object_type::axes &&
+            rt_.figure_of(axes) == figure)
+            return it.widget;
+    return nullptr;
 }
 
 void qt_view::run_callback(handle h) {
@@ -385,7 +401,7 @@ void qt_view::sync(handle h) {
         place(h, it);
         break;
     case object_type::axes:
-        static_cast<plot_canvas*>(it.widget)->invalidate();
+        repaint_axes_of(h);
         place(h, it);
         break;
     case object_type::menu:

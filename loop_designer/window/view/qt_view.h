@@ -3,6 +3,8 @@
 #include <functional>
 #include <map>
 
+#include <QPointer>
+
 #include "runtime/runtime.h"
 
 class QWidget;
@@ -50,6 +52,9 @@ class qt_view : public runtime_observer {
         grid_cell placed{-1, -1, 0, 0};
         bool edited = false; // a field typed into since its callback last ran
         control_style made_as = control_style::text;
+        // An axes of a figure whose first axes has the canvas: that canvas
+        // draws the whole figure, this axes with it.
+        QPointer<QWidget> drawn_by;
     };
 
     void create_widget(handle h);
@@ -57,6 +62,8 @@ class qt_view : public runtime_observer {
     void place(handle h, item& it);
     void run_callback(handle h);
     void repaint_axes_of(handle h);
+    // The canvas an axes of this figure already has, or nullptr.
+    QWidget* canvas_of_figure(handle figure) const;
 
     runtime& rt_;
     std::map<handle, item> items_;

@@ -1,0 +1,199 @@
+// The Parts window's figure: the inputs, the parts table, the loop before
+// and after rounding, the sweep's read-outs, the refusal line and the Bode
+// plot; and the panel's texts written into it.
+#include "window/parts_bode.h"
+#include "window/parts_window.h"
+
+namespace loop_window {
+
+namespace {
+
+// The window's own record: the design window whose inputs it edits.
+struct parts_window_record {
+    handle design_figure = 0;
+};
+
+const rgb greyed_text{0.55, 0.55, 0.55};
+
+struct input_field {
+    const char* setting;
+    const char* label;
+    const char* tooltip;
+};
+
+const input_field input_fields[] = {
+    {"icp", "Icp (A)", "Charge-pump current in A"},
+    {"kd", "Kd (V/rad)", "Phase detector gain in V/rad"},
+    {"kv", "Kv (Hz/V)", "VCO gain in Hz/V"},
+    {"topology", "Topology", "Third order: active, passive or ladder"},
+    {"free", "Free choice", "NAME=VALUE, such as C3=1e-9; empty: the defaults"},
+    {"r_series", "R series", "E12, E24, E96 or none"},
+    {"c_series", "C series", "E12, E24, E96 or none"},
+    {"band_f1", "Band f1 (Hz)", "Jitter band start in Hz; empty: the noise plot's"},
+    {"band_f2", "Band f2 (Hz)", "Jitter band end in Hz; empty: the noise plot's"},
+    {"lock_tol", "Lock tolerance", "Lock time tolerance relative to the step"},
+};
+
+handle control(runtime& rt, handle parent, control_style style, const std::string& tag,
+               const std::string& text, grid_cell cell, const std::string& callback = {},
+               const std::string& tooltip = {}) {
+    handle h = rt.create(object_type::control, parent, tag);
+    rt.modify(h, property::string, [&](graphics_object& o) {
+        o.style = style;
+        o.string = text;
+        o.cell = cell;
+        o.callback = callback;
+        o.tooltip = tooltip;
+    });
+    return h;
+}
+
+handle panel(runtime& rt, handle figure, const std::string& title, grid_cell cell) {
+    handle p = rt.create(object_type::panel, figure);
+    rt.modify(p, property::string, [&](graphics_object& o) {
+        o.string = title;
+        o.cell = cell;
+    });
+    return p;
+}
+
+handle menu(runtime& rt, handle parent, const std::string& tag, const std::string& label,
+            const std::string& accelerator = {}) {
+    handle h = rt.create(object_type::menu, parent, tag);
+    rt.modify(h, property::label, [&](graphics_object& o) {
+        o.label = label;
+        o.accelerator = accelerator;
+        if (!accelerator.empty())
+            o.callback = tag + "_Callback";
+    });
+    return h;
+}
+
+// The window's menus: the Bode plot to a file, the parts list out.
+void parts_menus(runtime& rt, handle fig) {
+    handle file = menu(rt, fig, "parts_file_menu", "&File");
+    menu(rt, file, "parts_print", "&Print...", "Ctrl+P");
+    menu(rt, file, "parts_export_plot", "&Export Plot...", "Ctrl+E");
+    menu(rt, file, "export_parts", "Export P&arts...", "Ctrl+Shift+E");
+    handle edit = menu(rt, fig, "parts_edit_menu", "&Edit");
+    menu(rt, edit, "copy_parts", "Copy &Parts", "Ctrl+Shift+C");
+}
+
+std::string cell_tag(int row, int col) {
+    return "parts_cell_" + std::to_string(row) + "_" + std::to_string(col);
+}
+
+handle tagged(const runtime& rt, handle figure, const std::string& tag) {
+    for (handle h : rt.tagged_objects(figure))
+        if (rt.get(h).tag == tag)
+            return h;
+    return 0;
+}
+
+std::string joined(const std::vector<labelled_text>& lines) {
+    std::string out;
+    for (const labelled_text& l : lines)
+        out += (out.empty() ? "" : "\n") + l.label + ": " + l.text;
+    return out.empty() ? "-" : out;
+}
+
+} // namespace
+
+std::string parts_input_tag(const std::string& setting) {
+    return "parts_" + setting;
+}
+
+handle find_parts_window(const runtime& rt) {
+    for (handle f : rt.figures())
+        if (rt.get(f).tag == parts_figure_tag)
+            return f;
+    return 0;
+}
+
+handle design_figure_of_parts(const runtime& rt, handle h) {
+    const auto* record = std::any_cast<parts_window_record>(&rt.guidata_any(h));
+    return record ? record->design_figure : 0;
+}
+
+handle build_parts_window(runtime& rt, handle design_figure) {
+    handle fig = rt.create(object_type::figure, 0, parts_figure_tag);
+    rt.modify(fig, property::name, [](graphics_object& o) {
+        o.name = "Parts";
+        o.number_title = "off";
+        o.integer_handle = "off";
+        o.handle_visibility = "off";
+        o.position = {60, 40, 1100, 980};
+    });
+    parts_menus(rt, fig);
+    handle inputs = panel(rt, fig, "Inputs", {0, 0, 1, 1});
+    int row = 0;
+    for (const input_field& f : input_fields) {
+        control(rt, inputs, control_style::text, {}, f.label, {row, 0, 1, 1});
+        control(rt, inputs, control_style::edit, parts_input_tag(f.setting), "", {row, 1, 1, 1},
+                "parts_input_Callback", f.tooltip);
+        ++row;
+    }
+    handle table = panel(rt, fig, "Parts", {0, 1, 1, 1});
+    const char* headings[] = {"Reference", "Exact", "Rounded", "Series"};
+    for (int c = 0; c < 4; ++c)
+        control(rt, table, control_style::text, {}, headings[c], {0, c, 1, 1});
+    for (int r = 0; r < parts_table_rows; ++r)
+        for (int c = 0; c < 4; ++c)
+            control(rt, table, control_style::text, cell_tag(r, c), "", {r + 1, c, 1, 1});
+    control(rt, table, control_style::pushbutton, "copy_parts_button", "Copy Parts",
+            {parts_table_rows + 1, 0, 1, 2}, "copy_parts_Callback");
+    control(rt, table, control_style::pushbutton, "export_parts_button", "Export Parts...",
+            {parts_table_rows + 1, 2, 1, 2}, "export_parts_Callback");
+    handle loop = panel(rt, fig, "Loop", {0, 2, 1, 1});
+    const char* groups[][2] = {{"parts_loop", "Design \u2192 rounded parts"},
+                               {"parts_rounding", "Before \u2192 after rounding"},
+                               {"parts_sensitivities", "Sensitivities (d ln x)"},
+                               {"parts_sweep", "Over the sweep (min \u2026 max)"}};
+    for (int g = 0; g < 4; ++g) {
+        control(rt, loop, control_style::text, {}, groups[g][1], {2 * g, 0, 1, 1});
+        control(rt, loop, control_style::text, groups[g][0], "-", {2 * g + 1, 0, 1, 1});
+    }
+    control(rt, fig, control_style::text, parts_status_tag, "", {1, 0, 1, 3});
+    build_bode_axes(rt, fig, {2, 0, 1, 3});
+    rt.store_guidata(fig, parts_window_record{design_figure});
+    return fig;
+}
+
+void show_parts_panel(runtime& rt, handle fig, const parts_panel& panel,
+                      const parts_settings& settings, int type) {
+    for (const input_field& f : input_fields) {
+        handle h = tagged(rt, fig, parts_input_tag(f.setting));
+        rt.set_string(h, *parts_setting(settings, f.setting));
+        // The detector's gain the design's type uses; the other is off.
+        const bool unused = (type == 1 && std::string(f.setting) == "icp") ||
+                            (type == 2 && std::string(f.setting) == "kd");
+        rt.set_enable(h, unused ? "off" : "on");
+    }
+    const rgb ink = panel.greyed() ? greyed_text : colours::black;
+    std::vector<parts_row> rows = panel.rows();
+    for (int r = 0; r < parts_table_rows; ++r) {
+        const std::size_t i = static_cast<std::size_t>(r);
+        const std::string texts[] = {
+            i < rows.size() ? rows[i].reference : "", i < rows.size() ? rows[i].exact : "",
+            i < rows.size() ? rows[i].rounded : "", i < rows.size() ? rows[i].series : ""};
+        for (int c = 0; c < 4; ++c) {
+            handle h = tagged(rt, fig, cell_tag(r, c));
+            rt.set_string(h, texts[c]);
+            rt.set_foreground_color(h, ink);
+        }
+    }
+    const std::pair<const char*, std::string> groups[] = {
+        {"parts_loop", joined(panel.loop_texts())},
+        {"parts_rounding", joined(panel.rounding_texts())},
+        {"parts_sensitivities", joined(panel.sensitivity_texts())},
+        {"parts_sweep", joined(panel.sweep_texts())}};
+    for (const auto& [tag, text] : groups) {
+        handle h = tagged(rt, fig, tag);
+        rt.set_string(h, text);
+        rt.set_foreground_color(h, ink);
+    }
+    rt.set_string(tagged(rt, fig, parts_status_tag), panel.refusal());
+    draw_parts_bode(rt, fig, panel, panel.greyed());
+}
+
+} // namespace loop_window
