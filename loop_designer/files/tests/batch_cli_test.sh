@@ -1,7 +1,8 @@
 #!/bin/sh
 # The built program's batch run, without a display: the shipped example
 # design and mask give the JSON report and an EPS file; a missing design
-# ends with status 1 and a message on standard error only.
+# ends with status 1 and a message on standard error only; --set and --jsonl
+# run through the program as scripts run them.
 # Usage: batch_cli_test.sh LOOP_DESIGNER EXAMPLES_DIR SHARED_HOME WORK_DIR
 set -u
 program=$1 examples=$2 shared=$3 work=$4
@@ -38,4 +39,32 @@ run "$work/missing.mat"
 status=$?
 [ $status -eq 1 ] || { echo "a missing design exited $status"; exit 1; }
 [ -s "$work/err.txt" ] && [ ! -s "$work/out.json" ] || { echo "wrong output for a missing design"; exit 1; }
+# Entry fields and parts inputs set from the command line: the parts come
+# with the report, and a text an input refuses ends the run with status 1.
+run "$examples/noise_design.mat" --set fo_value=2e6 --set kd=0.5 --set kv=30e6
+status=$?
+[ $status -eq 0 ] || { echo "batch --set exited $status"; cat "$work/err.txt"; exit 1; }
+python3 - "$work/out.json" <<'PY' || exit 1
+import json, sys
+r = json.load(open(sys.argv[1]))
+assert r["k_value"] != "4.442e+06" and r["parts_error"] is None, r
+assert set(r["parts"]) == set(r["parts_rounded"]) == set(r["sensitivities"]) and r["parts"], r
+assert r["phase_margin"] == r["crossings"][-1][1] and r["lock_time_s"] > 0, r
+PY
+run "$examples/noise_design.mat" --set kv=-1
+[ $? -eq 1 ] && grep -q 'kv: "-1" is not a positive number' "$work/err.txt" ||
+    { echo "a refused --set did not end with status 1 and its reason"; exit 1; }
+
+# One report a line from one process, in order, a bad line among them.
+printf '%s\n' "{\"design\": \"$examples/noise_design.mat\", \"plot\": \"noise\"}" 'not json' \
+    "{\"design\": \"$examples/noise_design.mat\", \"set\": {\"fo_value\": \"2e6\"}}" |
+    env -u DISPLAY VORTANSHAREDHOME="$shared" "$program" batch --jsonl > "$work/out.jsonl" 2> "$work/err.txt"
+[ $? -eq 1 ] || { echo "batch --jsonl with a bad line did not exit 1"; exit 1; }
+python3 - "$work/out.jsonl" <<'PY' || exit 1
+import json, sys
+lines = [json.loads(l) for l in open(sys.argv[1])]
+assert [l["status"] for l in lines] == [0, 1, 0], lines
+assert lines[0]["jitter_value"] == "2.297 ps" and "not JSON" in lines[1]["error"], lines
+assert lines[2]["k_value"] != lines[0]["k_value"], lines
+PY
 echo "batch runs without a display"
