@@ -97,8 +97,12 @@ mxArray* signal_matrix(SpiceData& sf, int i, pullwave_matrices* matrices, int co
     mxArray* m = mxCreateDoubleMatrix(0, 0, kind);
     mxSetM(m, rows);
     mxSetN(m, sweeps);
+    // Even an empty matrix holds a block of its own, which setting the data
+    // does not free: freed here, or every loaded signal would leave it behind.
+    mxFree(mxGetPr(m));
     mxSetPr(m, sf.take_column(k));
     if (two) {
+        mxFree(mxGetPi(m));
         mxSetPi(m, sf.take_column(k + 1));
     }
     return m;
