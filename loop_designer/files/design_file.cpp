@@ -1,19 +1,16 @@
 #include "design_file.h"
 
 #include "files/mat5_reader.h"
+#include "files/safe_write.h"
 
-#include <fcntl.h>
 #include <matio.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 
@@ -54,13 +51,6 @@ mat_var number_variable(const std::string& name, double v) {
     return mat_var(Mat_VarCreate(name.c_str(), MAT_C_DOUBLE, MAT_T_DOUBLE, 2, dims, &v, 0));
 }
 
-// A name beside the target in the same folder, so the final rename is
-// atomic.
-std::string scratch_name(const std::string& path) {
-    static std::atomic<unsigned> counter{0};
-    return path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-}
-
 // A 1x1 structure of texts and numbers, as matio writes it.
 mat_var structure_variable(const char* variable, const design_values& fields,
                            const std::string& path) {
@@ -94,7 +84,6 @@ void write_varlist(const std::string& path, const design_values& fields,
     if (!parts_inputs.empty())
         parts = structure_variable(parts_inputs_variable, parts_inputs, path);
 
-    std::string scratch = scratch_name(path);
     std::time_t now = std::time(nullptr);
     char header[116];
     std::snprintf(header, sizeof header, "MATLAB 5.0 MAT-file, written by loop_designer, %s",
@@ -103,31 +92,21 @@ void write_varlist(const std::string& path, const design_values& fields,
     for (char& c : header)
         if (c == '\n')
             c = ' ';
-    // matio does not tell every failed write (a full disk, the file-size
-    // limit): errno keeps the cause, and reading the scratch file back
-    // proves it whole before it replaces anything.
-    errno = 0;
-    std::string cause;
-    {
-        mat_file out(Mat_CreateVer(scratch.c_str(), header, MAT_FT_MAT5));
-        if (!out)
-            cause = errno ? std::strerror(errno) : "the file cannot be created";
-        else if (Mat_VarWrite(out.get(), varlist.get(), MAT_COMPRESSION_NONE) != 0 ||
-                 (parts && Mat_VarWrite(out.get(), parts.get(), MAT_COMPRESSION_NONE) != 0))
-            cause = errno ? std::strerror(errno) : "matio could not write the design";
-        if (out && Mat_Close(out.release()) != 0 && cause.empty())
-            cause = errno ? std::strerror(errno) : "the file could not be closed";
-    }
-    if (cause.empty()) {
-        // On disk before it replaces the earlier file: a file system that
-        // reports a full disk only when the data goes out says so here.
-        int fd = ::open(scratch.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || ::fsync(fd) != 0)
-            cause = std::strerror(errno);
-        if (fd >= 0)
-            ::close(fd);
-    }
-    if (cause.empty()) {
+    auto write = [&](const std::string& scratch) -> std::optional<std::string> {
+        // matio does not tell every failed write (a full disk, the file-size
+        // limit): errno keeps the cause, and reading the scratch file back
+        // proves it whole before it replaces anything.
+        errno = 0;
+        {
+            mat_file out(Mat_CreateVer(scratch.c_str(), header, MAT_FT_MAT5));
+            if (!out)
+                return errno ? std::strerror(errno) : "the file cannot be created";
+            if (Mat_VarWrite(out.get(), varlist.get(), MAT_COMPRESSION_NONE) != 0 ||
+                (parts && Mat_VarWrite(out.get(), parts.get(), MAT_COMPRESSION_NONE) != 0))
+                return errno ? std::strerror(errno) : "matio could not write the design";
+            if (Mat_Close(out.release()) != 0)
+                return errno ? std::strerror(errno) : "the file could not be closed";
+        }
         int write_errno = errno;
         try {
             std::vector<std::string> names;
@@ -143,20 +122,13 @@ void write_varlist(const std::string& path, const design_values& fields,
                     throw design_file_error("the parts inputs do not read back");
             }
         } catch (const design_file_error&) {
-            cause = write_errno ? std::strerror(write_errno)
-                                : "the file written does not read back whole";
+            return write_errno ? std::strerror(write_errno)
+                               : "the file written does not read back whole";
         }
-    }
-    std::error_code ec;
-    if (cause.empty()) {
-        std::filesystem::rename(scratch, path, ec);
-        if (ec)
-            cause = ec.message();
-    }
-    if (!cause.empty()) {
-        std::filesystem::remove(scratch, ec);
-        throw design_file_error("Cannot write the design file " + path + ": " + cause);
-    }
+        return std::nullopt;
+    };
+    if (std::optional<std::string> cause = replace_file_through(path, write))
+        throw design_file_error("Cannot write the design file " + path + ": " + *cause);
 }
 
 design_values read_varlist(const std::string& path, const std::vector<std::string>& names) {

@@ -17,8 +17,9 @@ void define_print_callbacks(loop_window::pll_gui_program& program);
 void define_export_callbacks(loop_window::pll_gui_program& program);
 void define_edit_callbacks(loop_window::pll_gui_program& program);
 void define_mask_callbacks(loop_window::pll_gui_program& program);
-// Print and Export Plot of the Parts window's Bode plot.
-void define_parts_plot_callbacks(loop_window::pll_gui_program& program);
+// The Parts window's commands that write files: Print and Export Plot of its
+// Bode plot, Export Parts.
+void define_parts_file_callbacks(loop_window::pll_gui_program& program);
 
 // Export Plot's dialog and file for a figure; figure() gives it once a
 // file is chosen (and may refuse by throwing).

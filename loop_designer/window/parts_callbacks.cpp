@@ -1,8 +1,8 @@
 // What the Parts window does: opened from the design window's menu, an
-// input typed, Copy Parts and Export Parts.
+// input typed, Copy Parts. Its commands that write files (Print, Export
+// Plot, Export Parts) are registered with the other file commands.
 #include "window/parts_window.h"
 #include "window/pll_gui.h"
-#include "window/safe_write.h"
 
 namespace loop_window {
 
@@ -54,24 +54,6 @@ void parts_input(pll_gui_program& program, handle h) {
     refresh(rt, panel, handles);
 }
 
-void export_parts(pll_gui_program& program, handle h) {
-    runtime& rt = program.rt();
-    const std::string csv = program.parts().csv_text();
-    if (csv.empty()) {
-        rt.services().error_dialog("There are no parts to export.", "Export Parts");
-        return;
-    }
-    file_choice c = rt.services().save_file_dialog({{"*.csv", "CSV files (*.csv)"}}, "Export Parts",
-                                                   "parts.csv");
-    if (c.cancelled)
-        return;
-    const std::string path =
-        c.folder.empty() || c.folder.back() == '/' ? c.folder + c.file : c.folder + "/" + c.file;
-    if (std::optional<std::string> cause = replace_file_safely(path, csv))
-        rt.services().error_dialog("Could not write " + path + ": " + *cause, "Export Parts");
-    (void)h;
-}
-
 } // namespace
 
 void define_parts_callbacks(pll_gui_program& program) {
@@ -85,8 +67,6 @@ void define_parts_callbacks(pll_gui_program& program) {
         if (!text.empty())
             rt.services().copy_text(text);
     });
-    program.define_plain("export_parts_Callback",
-                         [&program](runtime&, handle h) { export_parts(program, h); });
 }
 
 } // namespace loop_window

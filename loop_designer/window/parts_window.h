@@ -35,7 +35,7 @@ handle build_parts_window(runtime& rt, handle design_figure);
 void show_parts_panel(runtime& rt, handle parts_figure, const parts_panel& panel,
                       const parts_settings& settings, int type);
 
-// The menu item, the input fields, Copy Parts and Export Parts.
+// The menu item, the input fields and Copy Parts.
 void define_parts_callbacks(pll_gui_program& program);
 
 } // namespace loop_window

@@ -7,11 +7,24 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "parts_fixture.h"
-#include "window/safe_write.h"
+#include "files/file_callbacks.h"
+#include "files/safe_write.h"
+#include "window/tests/parts_fixture.h"
 
-namespace window_test {
+namespace files_test {
 namespace {
+
+using loop_files::replace_file_safely;
+using loop_runtime::file_choice;
+
+// The Parts window with the program's file commands, Export Parts among them.
+class parts_export : public window_test::parts_window {
+  protected:
+    void SetUp() override {
+        parts_window::SetUp();
+        loop_files::define_file_callbacks(program);
+    }
+};
 
 namespace fs = std::filesystem;
 
@@ -29,7 +42,7 @@ std::vector<std::string> others_in(const fs::path& folder, const std::string& na
     return out;
 }
 
-TEST_F(parts_window, ExportPartsWritesCsvAndAFailedWriteKeepsTheEarlierFile) {
+TEST_F(parts_export, ExportPartsWritesCsvAndAFailedWriteKeepsTheEarlierFile) {
     design_with_parts();
     const fs::path folder = home / "export";
     fs::create_directories(folder);
@@ -86,4 +99,4 @@ TEST_F(parts_window, ExportPartsWritesCsvAndAFailedWriteKeepsTheEarlierFile) {
 }
 
 } // namespace
-} // namespace window_test
+} // namespace files_test

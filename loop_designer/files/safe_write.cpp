@@ -1,4 +1,4 @@
-#include "window/safe_write.h"
+#include "files/safe_write.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace loop_window {
+namespace loop_files {
 
 namespace {
 
@@ -25,15 +25,13 @@ std::optional<std::string> write_all(int fd, const std::string& contents) {
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0)
-        return std::string(std::strerror(errno));
     return std::nullopt;
 }
 
 } // namespace
 
-std::optional<std::string> replace_file_safely(const std::string& path,
-                                               const std::string& contents) {
+std::optional<std::string> replace_file_through(const std::string& path,
+                                                const scratch_writer& write) {
     std::filesystem::path target(path);
     std::filesystem::path folder = target.parent_path();
     if (folder.empty())
@@ -49,7 +47,11 @@ std::optional<std::string> replace_file_safely(const std::string& path,
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
-    std::optional<std::string> failure = write_all(fd, contents);
+    std::optional<std::string> failure = write(name.data());
+    // On disk before it replaces the earlier file: a file system that
+    // reports a full disk only when the data goes out says so here.
+    if (!failure && ::fsync(fd) != 0)
+        failure = std::strerror(errno);
     if (::close(fd) != 0 && !failure)
         failure = std::strerror(errno);
     if (!failure && std::rename(name.data(), path.c_str()) != 0)
@@ -59,4 +61,17 @@ std::optional<std::string> replace_file_safely(const std::string& path,
     return failure;
 }
 
-} // namespace loop_window
+std::optional<std::string> replace_file_safely(const std::string& path,
+                                               const std::string& contents) {
+    return replace_file_through(path, [&](const std::string& scratch) {
+        int fd = ::open(scratch.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0)
+            return std::optional<std::string>(std::strerror(errno));
+        std::optional<std::string> failure = write_all(fd, contents);
+        if (::close(fd) != 0 && !failure)
+            failure = std::strerror(errno);
+        return failure;
+    });
+}
+
+} // namespace loop_files
