@@ -132,16 +132,23 @@ void engine_noise_case() {
     loop_engine::noise_case(*setup, *loop);
 }
 
-// The engine's share of (b): every case's closed loop and its response.
-std::size_t engine_transfer_cases() {
+// The cases of (b) as the engine has them: the design of thousand_case_texts
+// (order 3 Butterworth, type 1, fo = 1 MHz) with K, fp and Qp altered.
+loop_engine::sweep_plan thousand_transfer_cases() {
     quiet_sink sink;
     const auto v = loop_engine::calc_open_loop_values(
         1e6, 0, 3, 1, loop_engine::filter_shape::butter, {1.0}, {1.0}, 0, 0, sink);
     std::vector<double> ten{-0.05, -0.04, -0.03, -0.02, -0.01, 0.01, 0.02, 0.03, 0.04};
     loop_engine::alteration_lists alter;
     alter.K = alter.fp = alter.Qp = loop_engine::entry_value::row(ten);
+    return loop_engine::sweep_plan(*v, alter, loop_engine::parasitic_lists{});
+}
+
+// The engine's share of (b): every case's closed loop and its response.
+std::size_t engine_transfer_cases() {
+    quiet_sink sink;
     const loop_engine::parasitic_lists none;
-    const loop_engine::sweep_plan plan(*v, alter, none);
+    const loop_engine::sweep_plan plan = thousand_transfer_cases();
     const auto undefined = loop_engine::entry_value::undefined();
     for (std::size_t i = 0; i < plan.size(); ++i) {
         auto loop = loop_engine::realise_case(plan[i], 1e6, none, 3, 1, sink);
@@ -154,13 +161,8 @@ std::size_t engine_transfer_cases() {
 // same cases with their closed loops formed beforehand.
 double readouts_of_transfer_cases(int repeats) {
     quiet_sink sink;
-    const auto v = loop_engine::calc_open_loop_values(
-        1e6, 0, 3, 1, loop_engine::filter_shape::butter, {1.0}, {1.0}, 0, 0, sink);
-    std::vector<double> ten{-0.05, -0.04, -0.03, -0.02, -0.01, 0.01, 0.02, 0.03, 0.04};
-    loop_engine::alteration_lists alter;
-    alter.K = alter.fp = alter.Qp = loop_engine::entry_value::row(ten);
     const loop_engine::parasitic_lists none;
-    const loop_engine::sweep_plan plan(*v, alter, none);
+    const loop_engine::sweep_plan plan = thousand_transfer_cases();
     std::vector<loop_engine::realised_case> cases;
     for (std::size_t i = 0; i < plan.size(); ++i)
         cases.push_back(*loop_engine::realise_case_with_parasitics(plan[i], 1e6, none, 3, 1, sink));

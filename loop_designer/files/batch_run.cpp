@@ -1,5 +1,6 @@
 #include "files/batch_run.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <optional>
@@ -116,22 +117,21 @@ class batch_run {
     // The entry field a user could type into under this tag; 0 for any other
     // name (result fields, buttons, unknown tags).
     handle entry_field(const std::string& tag) const {
-        const pll_handles hs = rt_.guidata<pll_handles>(fig_);
-        for (const std::string& t : pll_handles::tag_names()) {
-            if (t != tag)
-                continue;
-            const graphics_object& o = rt_.get(hs.control(t));
-            if (o.style == control_style::edit && o.enable == "on" && !o.callback.empty())
-                return hs.control(t);
-        }
-        return 0;
+        const auto& tags = pll_handles::tag_names();
+        if (std::find(tags.begin(), tags.end(), tag) == tags.end())
+            return 0;
+        const handle h = rt_.guidata<pll_handles>(fig_).control(tag);
+        const graphics_object& o = rt_.get(h);
+        return o.style == control_style::edit && o.enable == "on" && !o.callback.empty() ? h : 0;
     }
 
     // Types text into an entry field as a user would: the field's own
     // callback checks it, and a text it refuses ends the run.
     int type_into(const std::string& name, const std::string& text, std::ostream& err) {
         handle h = entry_field(name);
-        if (h == 0 && parts_setting(parts_settings{}, name))
+        const auto& parts_inputs = parts_setting_names();
+        if (h == 0 &&
+            std::find(parts_inputs.begin(), parts_inputs.end(), name) != parts_inputs.end())
             return set_parts_input(name, text, err);
         if (h == 0) {
             err << "loop_designer batch: --set " << name
