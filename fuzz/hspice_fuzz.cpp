@@ -1,9 +1,9 @@
 // libFuzzer target: the HSPICE post-format reader's three passes over bytes
 // in memory, in both of its forms, outside any host (plain allocator, console
-// lines dropped).
-#include "hspice_reader.h"
+// lines dropped), run by the load core inside the reader's call scope.
+#include "hspice_call_scope.h"
 #include "spice_data.h"
-#include "spice_data_host.h"
+#include "spice_record.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -24,19 +24,10 @@ void plain_free(void* p) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    spice_data_set_host({plain_calloc, plain_free, drop});
     for (hs_reader_form form : {hs_reader_form::current, hs_reader_form::older}) {
-        hs_form = form;
-        GLOBAL_VORTAN_FLAG = 0;
-        hs_source source(data, size);
-        char format_name[HS_FORMAT_NAME_LEN] = "";
-        SpiceData* sf = hs_allocate_sf(source, format_name);
-        if (sf != nullptr) {
-            if (hs_determine_variables(source, sf, format_name) == 1) {
-                hs_read_sweeps(source, sf, format_name);
-            }
-            free_SpiceData(sf);
-        }
+        hspice_call_scope call({plain_calloc, plain_free, drop}, form);
+        vortan::waveform::memory_source bytes(data, size);
+        free_SpiceData(vortan::waveform::read_hspice_record(call, bytes, nullptr, false));
     }
     return 0;
 }

@@ -1,10 +1,7 @@
-// vortan_wave's loads from any bytes: the choice of reader by a file's first
-// bytes and each reader's columns as the Python module takes them. Every
-// file either loads into signals whose arrays lie inside what was read, or
-// is refused with a load_error carrying the reader's message; nothing else.
-#include <sys/mman.h>
-#include <unistd.h>
-
+// The load core from any bytes: the choice of reader by a file's first bytes
+// and each reader's columns as the Python module takes them. Every input
+// either loads into signals whose arrays lie inside what was read, or is
+// refused with a load_error carrying the reader's message; nothing else.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,13 +10,9 @@
 #include "wave_load.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // The loads take a path: a file in memory, named through /proc.
-    int fd = ::memfd_create("wave", MFD_CLOEXEC);
-    if (fd < 0 || ::write(fd, data, size) != static_cast<ssize_t>(size))
-        std::abort();
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    vortan::waveform::memory_source bytes(data, size);
     try {
-        vortan::python::wave_file w = vortan::python::load_file(path);
+        const vortan::waveform::wave_file w = vortan::waveform::load_source(bytes, "fuzz");
         for (const auto& s : w.signals) {
             const std::size_t width = s.complex ? 2 : 1;
             if (s.rows > 0 && s.data == nullptr)
@@ -32,10 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 (void)last;
             }
         }
-    } catch (const vortan::python::load_error& e) {
+    } catch (const vortan::waveform::load_error& e) {
         if (std::string(e.what()).empty())
             std::abort(); // a refusal always says why
     }
-    ::close(fd);
     return 0;
 }

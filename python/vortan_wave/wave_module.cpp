@@ -1,5 +1,5 @@
-// vortan_wave._core: the loads of wave_load.h and peak_thin's rule as
-// Python functions. The Python half of the package (__init__.py) wraps the
+// vortan_wave._core: the waveform load core (wave_load.h) and peak_thin's
+// rule as Python functions. The Python half of the package (__init__.py) wraps the
 // result in Waveforms and turns the reader's notes into warnings.
 #include "peak_thin_core.h"
 #include "wave_load.h"
@@ -11,8 +11,8 @@
 #include <memory>
 
 namespace py = pybind11;
-using vortan::python::wave_file;
-using vortan::python::wave_signal;
+using vortan::waveform::wave_file;
+using vortan::waveform::wave_signal;
 
 namespace {
 
@@ -31,18 +31,38 @@ py::array to_array(const wave_signal& s) {
                      {item, item * static_cast<py::ssize_t>(s.sweep_stride)}, s.data, base);
 }
 
+// What the file says a signal is, or None.
+py::object kind_name(vortan::waveform::signal_kind kind) {
+    using vortan::waveform::signal_kind;
+    switch (kind) {
+    case signal_kind::time:
+        return py::str("time");
+    case signal_kind::voltage:
+        return py::str("voltage");
+    case signal_kind::current:
+        return py::str("current");
+    case signal_kind::frequency:
+        return py::str("frequency");
+    case signal_kind::unknown:
+        break;
+    }
+    return py::none();
+}
+
 py::dict load(const std::string& path) {
     wave_file file;
     {
         // The reading is all ours: other threads run meanwhile.
         py::gil_scoped_release unlocked;
-        file = vortan::python::load_file(path);
+        file = vortan::waveform::load_file(path);
     }
     py::list names;
     py::list arrays;
+    py::list kinds;
     for (const wave_signal& s : file.signals) {
         names.append(py::str(s.name));
         arrays.append(to_array(s));
+        kinds.append(kind_name(s.kind));
     }
     py::list sweep_names;
     py::list sweep_arrays;
@@ -58,6 +78,7 @@ py::dict load(const std::string& path) {
     out["analysis"] = file.analysis.empty() ? py::object(py::none()) : py::str(file.analysis);
     out["names"] = names;
     out["arrays"] = arrays;
+    out["kinds"] = kinds;
     out["sweep_names"] = sweep_names;
     out["sweep_arrays"] = sweep_arrays;
     out["notes"] = notes;
@@ -106,7 +127,7 @@ py::tuple thin(py::array x_in, py::array y_in, std::size_t points) {
 
 PYBIND11_MODULE(_core, m) {
     m.doc() = "Native half of vortan_wave: the waveform readers and peak_thin's rule.";
-    py::register_exception<vortan::python::load_error>(m, "FormatError", PyExc_ValueError);
+    py::register_exception<vortan::waveform::load_error>(m, "FormatError", PyExc_ValueError);
     m.def("load", &load, py::arg("path"),
           "Reads a waveform file; a dict of names, arrays and what the file says of itself.");
     m.def("thin", &thin, py::arg("x"), py::arg("y"), py::arg("points"),

@@ -141,6 +141,14 @@ bool bulk_buffer::allocate(std::size_t bytes, bool whole_huge_page) {
     return true;
 }
 
+bool bulk_buffer::allocate_zeroed(std::size_t bytes) {
+    if (!allocate(bytes))
+        return false;
+    if (mapped_ == 0)
+        std::memset(data_, 0, size_);
+    return true;
+}
+
 void bulk_buffer::reset() noexcept {
     if (data_ != nullptr && mapped_ == 0)
         small_blocks.give(data_, capacity_);

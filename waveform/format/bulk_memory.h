@@ -36,6 +36,11 @@ class bulk_buffer {
     // for one for a smaller buffer too (a buffer that is used over and over,
     // where one fault is cheaper than one per 4 KiB).
     bool allocate(std::size_t bytes, bool whole_huge_page = false);
+    // As allocate, with every byte zero, for a buffer that a reader may leave
+    // partly unwritten. Only the allocator knows which of its blocks are
+    // zero already (a fresh mapping is, a block from the heap is not), so
+    // only it clears, and only what needs it.
+    bool allocate_zeroed(std::size_t bytes);
     void reset() noexcept;
 
     void* data() const { return data_; }

@@ -1,10 +1,15 @@
-// Where the frame reader's bytes come from: a file opened for the length of
-// one load, an already open FILE* handed in by a C caller, or a memory buffer
-// (fuzzers and tests read files without writing them to disk first).
+// Where every waveform reader takes its bytes from: a file opened for the
+// length of one load, an already open FILE* handed in by a C caller, or a
+// memory buffer (fuzzers and tests read files without writing them to disk
+// first). The block reader, the ngspice raw reader and the HSPICE reader all
+// read through this one seam, so a load core can open a file once, look at
+// its first bytes and hand the same source to whichever reader fits.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <span>
 
 #include "bulk_memory.h"
 
@@ -20,6 +25,19 @@ class byte_source {
     // Bytes still to come, as far as is known now (0 when unknown): lets a
     // reader size its bulk buffers once instead of growing them.
     virtual std::size_t remaining() const { return 0; }
+
+    // Reads one line the way fgets does: at most size - 1 bytes, up to and
+    // including the first newline, NUL-terminated. A longer line arrives in
+    // pieces. False when nothing could be read.
+    virtual bool read_line(char* line, int size);
+    // Passes over n bytes. Passing beyond the end leaves the source at its end.
+    virtual void skip(std::uint64_t n);
+    // Moves to `position` bytes from the first; a position past the end is
+    // allowed (reads there find nothing). False when the source cannot move.
+    virtual bool seek(std::uint64_t) { return false; }
+    // All of the bytes, when they lie in memory already: a reader that goes
+    // over them more than once reads them in place. Empty otherwise.
+    virtual std::span<const unsigned char> in_memory() const { return {}; }
 
   protected:
     ~byte_source() = default;
@@ -45,8 +63,15 @@ class file_source final : public byte_source {
     std::size_t read(void* into, std::size_t bytes) override;
     bool rewind() override;
     std::size_t remaining() const override;
+    bool read_line(char* line, int size) override;
+    void skip(std::uint64_t n) override;
+    bool seek(std::uint64_t position) override;
 
   private:
+    // Refills the buffer from the file; false at its end.
+    bool fill();
+    void drop_buffer() { buffered_ = taken_ = 0; }
+
     std::FILE* file_ = nullptr;
     int fd_ = -1;
     std::size_t size_ = 0;     // the file's size when opened (0: not a plain file)
@@ -66,6 +91,10 @@ class memory_source final : public byte_source {
         return true;
     }
     std::size_t remaining() const override { return size_ - position_; }
+    bool read_line(char* line, int size) override;
+    void skip(std::uint64_t n) override;
+    bool seek(std::uint64_t position) override;
+    std::span<const unsigned char> in_memory() const override { return {data_, size_}; }
 
   private:
     const unsigned char* data_;

@@ -1,23 +1,19 @@
 // pullwave: x = pullwave('filename') loads an ngspice raw file, an HSPICE
 // post-format 9601 file or the suite's own 9601 output into a structure array
-// of named signals. The readers fill a SpiceData record; this file checks the
-// call, picks the reader by the file's content and turns the record into the
-// host's arrays.
+// of named signals. The load core picks the reader and fills a SpiceData
+// record; this file checks the call and turns the record into the host's
+// arrays.
 #include "host_array.h"
-#include "hspice_reader.h"
+#include "hspice_call_scope.h"
 #include "pullwave_form.h"
 #include "pullwave_matrices.h"
-#include "pullwave_ngspice.h"
 #include "spice_data.h"
-#include "spice_data_host.h"
+#include "spice_record.h"
 
 #include "bulk_memory.h"
+#include "byte_source.h"
 #include "mex.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -133,115 +129,14 @@ mxArray* build_result(SpiceData& sf, pullwave_matrices* matrices) {
     return out;
 }
 
-enum class load_outcome { result, no_result, ngspice_error };
-
-load_outcome read_hspice(hs_source& source, SpiceData*& sf, pullwave_matrices& matrices);
-
-// The whole of a plain file, read from its start into `into`; 0 when it is
-// not a plain file, is empty, or the memory cannot be had.
-std::size_t read_whole(std::FILE* file, vortan::waveform::bulk_buffer& into) {
-    const int fd = fileno(file);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
-        ::lseek(fd, 0, SEEK_SET) != 0 || !into.allocate(static_cast<std::size_t>(st.st_size))) {
-        return 0;
-    }
-    // A file that shrank meanwhile ends where the read ends, as it would
-    // for the reader.
-    return vortan::waveform::read_fully(fd, into.data(), static_cast<std::size_t>(st.st_size));
-}
-
-// Reads the open file into a record; the caller closes the file and raises
-// any host error afterwards, so that nothing is left open.
-load_outcome read_file(std::FILE* file, SpiceData*& sf, bool& ngspice,
-                       pullwave_matrices& matrices) {
-    sf = nullptr;
-    ngspice_raw::file_source raw(file);
-    ngsp_state state;
-    switch (ngsp_allocate_sf(raw, state, sf)) {
-    case ngsp_sizing::failed:
-        return load_outcome::ngspice_error;
-    case ngsp_sizing::created: {
-        ngspice = true;
-        if (ngsp_determine_variables(raw, sf, state) == 0) {
-            return load_outcome::ngspice_error;
-        }
-        clean_up_names(sf);
-        int rows_read = 0;
-        if (ngsp_read_columns(raw, sf, state, rows_read) != 0) {
-            mexPrintf("error:  premature break\n");
-        }
-        if (sf->num_sweeps != 1) {
-            mexPrintf("Error in 'main': num_sweeps != 1 for ngspice\n");
-            return load_outcome::ngspice_error;
-        }
-        if (sf->num_sweep_vars != 0) {
-            mexPrintf("Error in 'main': num_sweep_vars != 0 for ngspice\n");
-            return load_outcome::ngspice_error;
-        }
-        ngsp_split_ramps(sf, rows_read);
-        return load_outcome::result;
-    }
-    case ngsp_sizing::not_raw:
-        break;
-    }
-
-    ngspice = false;
-    // The HSPICE passes go over the values twice (the rows of every sweep are
-    // counted before they are read), so the file is read from disk once, in
-    // large reads into huge-page memory, and both passes read it there. A
-    // file that cannot be had whole is read as it is.
-    vortan::waveform::bulk_buffer whole;
-    const std::size_t size = read_whole(file, whole);
-    if (size > 0) {
-        hs_source source(whole.data(), size);
-        return read_hspice(source, sf, matrices);
-    }
-    hs_source source(file);
-    return read_hspice(source, sf, matrices);
-}
-
-// Installs a column store for the records created in a scope.
-class column_store_scope {
-  public:
-    explicit column_store_scope(const spice_column_store* store)
-        : previous_(spice_set_column_store(store)) {}
-    ~column_store_scope() { spice_set_column_store(previous_); }
-    column_store_scope(const column_store_scope&) = delete;
-    column_store_scope& operator=(const column_store_scope&) = delete;
-
-  private:
-    const spice_column_store* previous_;
-};
-
-load_outcome read_hspice(hs_source& source, SpiceData*& sf, pullwave_matrices& matrices) {
-    char format_name[HS_FORMAT_NAME_LEN] = "";
-    {
-        const column_store_scope into_results(matrices.store());
-        sf = hs_allocate_sf(source, format_name);
-    }
-    if (sf == nullptr || hs_determine_variables(source, sf, format_name) == 0) {
-        return load_outcome::no_result;
-    }
-    clean_up_names(sf);
-    if (hs_read_sweeps(source, sf, format_name) != 0) {
-        return load_outcome::no_result;
-    }
-    return load_outcome::result;
-}
-
 } // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    GLOBAL_VORTAN_FLAG = 0;
+    using vortan::waveform::record_outcome;
     vortan::hostext::check_path_call(
         nlhs, nrhs, prhs,
         {"Error: missing filename. Usage:  x = pullwave('filename')",
          "Error: missing output variable.  Usage:  x = pullwave('filename')"});
-
-    // Working memory and console lines go to the host for this call.
-    spice_data_set_host({host_calloc, host_free, host_print});
-    hs_form = pullwave_reader_form;
 
     if (!first_run) {
         print_banner();
@@ -250,23 +145,33 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
     char path[1000];
     vortan::hostext::get_path(prhs[0], path);
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
+    bool opened = false;
+    record_outcome outcome = record_outcome::no_result;
+    {
+        vortan::waveform::file_source file(path);
+        opened = file.is_open();
+        if (opened) {
+            // Working memory and console lines go to the host for the reading
+            // and the record's life. The scope puts the reader's globals back
+            // before any host error can leave the call.
+            hspice_call_scope call({host_calloc, host_free, host_print}, pullwave_reader_form);
+            // The HSPICE record's columns are these matrices; they outlive it.
+            pullwave_matrices matrices;
+            SpiceData* sf = nullptr;
+            bool ngspice = false;
+            outcome =
+                vortan::waveform::read_spice_record(call, file, matrices.store(), sf, ngspice);
+            if (outcome == record_outcome::result) {
+                clean_up_names(sf);
+                plhs[0] = build_result(*sf, ngspice ? nullptr : &matrices);
+            }
+            free_SpiceData(sf);
+        }
+    }
+    if (!opened) {
         mexErrMsgTxt("Error:  file can't be opened");
     }
-
-    // The HSPICE record's columns are these matrices; they outlive it.
-    pullwave_matrices matrices;
-    SpiceData* sf = nullptr;
-    bool ngspice = false;
-    const load_outcome outcome = read_file(file, sf, ngspice, matrices);
-    std::fclose(file);
-
-    if (outcome == load_outcome::result) {
-        plhs[0] = build_result(*sf, ngspice ? nullptr : &matrices);
-    }
-    free_SpiceData(sf);
-    if (outcome == load_outcome::ngspice_error) {
+    if (outcome == record_outcome::ngspice_error) {
         mexErrMsgTxt("error trying to read in ngspice raw file");
     }
 }

@@ -3,7 +3,8 @@
 // Loads one of the suite's block-format result files (9601 or 9602) into a
 // num_sigs x 1 structure array with the fields "name" and "data", one element
 // per signal in file order, the independent variable first. The file is read
-// by the same frame reader as binwave_lib, in its extension build.
+// by the load core's block load, the frame reader in its extension build.
+#include "block_read.h"
 #include "column_values.h"
 #include "frame_reader.h"
 #include "host_array.h"
@@ -81,15 +82,11 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     int num_sigs = 0;
     int num_samples = 0;
     file.values.allow_helpers();
-    // An unopenable file raises its own host error inside the reader.
-    if (load_blocks_from_file(host, path, file.headers, file.values, &num_sigs, &num_samples) !=
-            0 ||
-        !file.values.finish()) {
-        fail_call(file, "File not read");
-    }
-    // Too few type codes leave names missing; a result built from them would
-    // be wrong, so the call ends as a failed load does.
-    if (extract_signal_names(host, file.headers, num_sigs, file.names) != 0) {
+    // An unopenable file raises its own host error inside the load. Too few
+    // type codes leave names missing; a result built from them would be
+    // wrong, so the call ends as a failed load does.
+    if (read_block_file(host, path, file.headers, file.names, file.values, num_sigs, num_samples) !=
+        block_outcome::read) {
         fail_call(file, "File not read");
     }
 

@@ -4,14 +4,18 @@
 
 #include <initializer_list>
 
-#include <sys/types.h>
-
 namespace {
 constexpr std::size_t big_buffer = std::size_t{1} << 20;
 constexpr std::size_t small_buffer = 4096;
 } // namespace
 
-hs_source::hs_source(std::FILE* file) : file_(file) {
+hs_source::hs_source(vortan::waveform::byte_source& bytes) {
+    if (const auto whole = bytes.in_memory(); !whole.empty()) {
+        data_ = whole.data();
+        size_ = whole.size();
+        return;
+    }
+    bytes_ = &bytes;
     // Working memory comes from the host like every other buffer of a call;
     // when a megabyte cannot be had a page still works, only slower.
     for (std::size_t want : {big_buffer, small_buffer}) {
@@ -41,14 +45,13 @@ void hs_source::refill() {
         }
         return;
     }
-    if (file_ == nullptr || own_ == nullptr) {
+    if (bytes_ == nullptr || own_ == nullptr) {
         return;
     }
-    std::clearerr(file_);
-    if (fseeko(file_, static_cast<off_t>(at), SEEK_SET) != 0) {
+    if (!bytes_->seek(static_cast<std::uint64_t>(at))) {
         return;
     }
-    const std::size_t got = std::fread(own_, 1, own_size_, file_);
+    const std::size_t got = bytes_->read(own_, own_size_);
     buf_ = cur_ = own_;
     end_ = own_ + got;
 }

@@ -1,25 +1,26 @@
-// The bytes an HSPICE post-format file is read from: an open file or a buffer
-// in memory (the fuzz target and the unit tests read from memory; the host
-// extension reads a plain file whole into memory once and reads it there,
-// other files as they are, as the Python module does).
+// The HSPICE reader's cursor over a file's bytes. The bytes come through the
+// waveform readers' one seam (byte_source.h): a file, or a buffer in memory
+// (the fuzz target and the unit tests read from memory; the host extension
+// reads a plain file whole into memory once and reads it there).
 //
 // The reader takes the whole rows of a data block in one run, straight from
 // the bytes where they lie (peek), and single floats where a row crosses a
-// block; a file's reads are served from a buffer of its own rather than one
-// library call per value. Seeks are free within the buffer and cost one
-// refill outside it.
+// block. Bytes in memory are read in place; a file's reads are served from a
+// buffer of the cursor's own rather than one call per value. Seeks are free
+// within the buffer and cost one refill outside it.
 #pragma once
 
+#include "byte_source.h"
+
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 class hs_source {
   public:
-    // Reads the open file from its current state; the caller keeps it and
-    // closes it. Positions are counted from the start of the file.
-    explicit hs_source(std::FILE* file);
-    // Reads size bytes at data, which must outlive the source.
+    // Reads `bytes` from their first byte on; they must outlive the cursor.
+    // Positions are counted from that first byte.
+    explicit hs_source(vortan::waveform::byte_source& bytes);
+    // Reads size bytes at data, which must outlive the cursor.
     hs_source(const void* data, std::size_t size);
     ~hs_source();
     hs_source(const hs_source&) = delete;
@@ -58,10 +59,10 @@ class hs_source {
   private:
     void refill();
 
-    std::FILE* file_ = nullptr;
-    const unsigned char* data_ = nullptr; // the memory source
+    vortan::waveform::byte_source* bytes_ = nullptr; // bytes that do not lie in memory
+    const unsigned char* data_ = nullptr;            // bytes that do
     std::size_t size_ = 0;
-    unsigned char* own_ = nullptr; // the file source's buffer
+    unsigned char* own_ = nullptr; // the buffer for bytes_
     std::size_t own_size_ = 0;
     std::int64_t base_ = 0; // position of buf_[0]
     const unsigned char* buf_ = nullptr;

@@ -382,7 +382,7 @@ status read_values(byte_source& src, const plot_layout& layout, int analysis_typ
     while (file_index < total_file) {
         const std::size_t want = static_cast<std::size_t>(
             std::min<std::uint64_t>(stage_values, total_file - file_index));
-        const std::size_t got = src.read_bytes(stage, want * sizeof(double)) / sizeof(double);
+        const std::size_t got = src.read(stage, want * sizeof(double)) / sizeof(double);
         std::size_t k = 0;
         while (k < got) {
             const std::uint64_t p = (file_index + k) % file_per_point;

@@ -16,9 +16,14 @@
 #include <string_view>
 #include <utility>
 
-#include "ngspice_raw_source.hpp"
+#include "byte_source.h"
 
 namespace ngspice_raw {
+
+// The reader takes its bytes through the waveform readers' one seam.
+using vortan::waveform::byte_source;
+using vortan::waveform::file_source;
+using vortan::waveform::memory_source;
 
 constexpr int line_buffer_size = 512;
 

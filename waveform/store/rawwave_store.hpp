@@ -3,7 +3,7 @@
 // tests reach the load through a byte source so that they need no files.
 #pragma once
 
-#include "ngspice_raw_source.hpp"
+#include "ngspice_raw.hpp"
 #include "rawwave_lib.h"
 
 namespace rawwave {

@@ -34,7 +34,8 @@ file_load load_file(const std::string& path) {
     console_capture console;
     GLOBAL_VORTAN_FLAG = 0;
     {
-        hs_source source(file);
+        vortan::waveform::file_source bytes(file);
+        hs_source source(bytes);
         char format_name[HS_FORMAT_NAME_LEN] = "";
         spice_data_ptr sf(hs_allocate_sf(source, format_name));
         out.format_name = format_name;

@@ -64,7 +64,8 @@ hs_load_result hs_load_file(const std::string& bytes) {
     std::rewind(file);
     hs_load_result result;
     {
-        hs_source source(file);
+        vortan::waveform::file_source bytes(file);
+        hs_source source(bytes);
         result = run_passes(source, hs_reader_form::current);
     }
     std::fclose(file);

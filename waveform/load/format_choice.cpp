@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace vortan::python {
+namespace vortan::waveform {
 
 file_kind kind_of(const unsigned char* head, std::size_t size) {
     static constexpr char raw_title[] = "Title: ";
@@ -39,8 +39,8 @@ file_kind kind_of(const unsigned char* head, std::size_t size) {
             // The file ends before its title: both readers refuse it, and the
             // type words are all that is left to say whose file it was.
             const std::uint32_t type = size >= 8 ? word(4, big) : 0;
-            return type == static_cast<std::uint32_t>(waveform::header_block_type) ||
-                           type == static_cast<std::uint32_t>(waveform::data_block_type)
+            return type == static_cast<std::uint32_t>(header_block_type) ||
+                           type == static_cast<std::uint32_t>(data_block_type)
                        ? file_kind::block
                        : file_kind::hspice;
         }
@@ -51,4 +51,4 @@ file_kind kind_of(const unsigned char* head, std::size_t size) {
     return text ? file_kind::ngspice : file_kind::hspice;
 }
 
-} // namespace vortan::python
+} // namespace vortan::waveform

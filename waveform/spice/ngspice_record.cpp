@@ -1,4 +1,4 @@
-#include "pullwave_ngspice.h"
+#include "ngspice_record.h"
 
 #include "spice_data_host.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-namespace vortan::python {
+namespace vortan::waveform {
 
 enum class file_kind { block, ngspice, hspice };
 
@@ -29,4 +29,4 @@ constexpr std::size_t head_size = 512;
 //    format"), anything else by the HSPICE reader, as pullwave does.
 file_kind kind_of(const unsigned char* head, std::size_t size);
 
-} // namespace vortan::python
+} // namespace vortan::waveform

@@ -1,9 +1,10 @@
-// The loads behind vortan_wave.load: any of the three waveform formats read
-// by the suite's reader cores into buffers that numpy arrays then own.
+// What a load core read makes of any waveform file: its signals as columns
+// of doubles in memory that the caller's arrays can then own (numpy's, in
+// the Python module), with what the file says of itself.
 //
-// Nothing here knows Python: a load runs without the interpreter's lock and
-// reports a failure as a load_error with the reader's own message; the
-// binding turns the result into arrays and the error into FormatError.
+// Nothing here knows a host: a load reports a failure as a load_error
+// carrying the reader's own message; each door turns it into its own kind of
+// error.
 #pragma once
 
 #include <cstddef>
@@ -12,12 +13,21 @@
 #include <string>
 #include <vector>
 
-namespace vortan::python {
+namespace vortan::waveform {
 
 class load_error : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
+
+// What a signal is, where the file says so (the SPICE formats do; the block
+// format does not). The SPICE readers' kind codes map onto it one to one.
+enum class signal_kind { unknown, time, voltage, current, frequency };
+
+inline signal_kind signal_kind_of(int spice_code) {
+    return spice_code >= 1 && spice_code <= 4 ? static_cast<signal_kind>(spice_code)
+                                              : signal_kind::unknown;
+}
 
 // One signal: rows x sweeps values, column-major, sweep s starting
 // `sweep_stride` values after sweep s - 1. Complex signals hold (re, im)
@@ -32,6 +42,7 @@ struct wave_signal {
     std::size_t sweep_stride = 0; // in values
     bool complex = false;
     bool swept = false; // a rows x sweeps matrix rather than a vector
+    signal_kind kind = signal_kind::unknown;
 };
 
 struct wave_file {
@@ -42,8 +53,4 @@ struct wave_file {
     std::vector<std::string> notes;        // the reader's console lines of a load that worked
 };
 
-// Reads `path`, picking the reader by the file's first bytes. Throws
-// load_error.
-wave_file load_file(const std::string& path);
-
-} // namespace vortan::python
+} // namespace vortan::waveform
