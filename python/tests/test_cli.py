@@ -85,3 +85,45 @@ def test_plot_long_trace_svg_and_pdf(tmp_path):
 def test_plot_unknown_signal(ngspice_runs, tmp_path):
     result = run("plot", ngspice_runs["tran"], "nope", "-o", str(tmp_path / "f.png"), check=False)
     assert result.returncode != 0 and "no signal nope" in result.stderr
+
+
+@pytest.mark.parametrize("run_name, args, labels", [
+    ("tran", [], ["Voltage (V)", "Time (s)"]),
+    ("ac", [], ["Magnitude (dB)", "Phase (degrees)", "Frequency (Hz)"]),
+    ("ac", ["--lin"], ["Magnitude (V)", "Phase (degrees)", "Frequency (Hz)"]),
+], ids=["tran", "ac-db", "ac-lin"])
+def test_plot_labels_and_bode(ngspice_runs, tmp_path, run_name, args, labels):
+    """Axes say their quantity and unit where the file tells the signal's
+    kind; an AC run is magnitude over phase, the lines the signal's own."""
+    pytest.importorskip("matplotlib")
+    from vortan_wave import cli
+
+    w = vortan_wave.load(ngspice_runs[run_name])
+    assert w.kinds["out"] == "voltage"
+    fig = cli.figure(w, ["out"], lin="--lin" in args)
+    shown = [label for ax in fig.axes for label in (ax.get_ylabel(), ax.get_xlabel()) if label]
+    assert shown == labels
+    if run_name == "ac":
+        out = w["out"]
+        top, bottom = fig.axes
+        magnitude = np.abs(out) if args else 20 * np.log10(np.abs(out))
+        np.testing.assert_allclose(top.lines[0].get_ydata(), magnitude)
+        phase = bottom.lines[0].get_ydata()
+        np.testing.assert_allclose(phase, np.degrees(np.angle(out)), atol=1e-9)
+        # An RC low-pass: 0 dB and no phase well below its corner, falling
+        # towards -90 degrees above it.
+        assert abs(phase[0]) < 1 and -90 < phase[-1] < -80
+    run("plot", ngspice_runs[run_name], "out", *args, "-o", str(tmp_path / "f.png"))
+    assert nonblank_fraction(tmp_path / "f.png") > 0.01
+
+
+def test_plot_labels_of_a_file_without_kinds(tmp_path):
+    """The block format does not say what its signals are: the axes keep
+    the names."""
+    pytest.importorskip("matplotlib")
+    from vortan_wave import cli
+
+    w = vortan_wave.load(write_block(tmp_path / "b.bin", 64, "current", 3, ["TIME", "a"]))
+    assert w.kinds == {"TIME": None, "a": None}
+    fig = cli.figure(w, ["a"])
+    assert (fig.axes[0].get_xlabel(), fig.axes[0].get_ylabel()) == ("TIME", "a")

@@ -18,8 +18,10 @@ class Waveforms:
 
     w[name] is a numpy array: 1-D, or rows x sweeps for swept HSPICE results
     and nested ngspice DC runs; complex for AC. analysis is "transient",
-    "ac", "dc", "op" or "noise" where the file says so (else None), and
-    sweep_values maps each HSPICE sweep parameter to its values.
+    "ac", "dc", "op" or "noise" where the file says so (else None),
+    sweep_values maps each HSPICE sweep parameter to its values, and kinds
+    maps each signal to "time", "frequency", "voltage" or "current" where
+    the file says what it is (the SPICE formats do), else None.
 
     A name that a file lists twice stands for the first signal of that name,
     as lssig/evalsig of the C libraries have it; names lists every one.
@@ -32,8 +34,10 @@ class Waveforms:
         self.names = list(loaded["names"])
         self._signals = list(loaded["arrays"])
         self._arrays = {}
-        for name, array in zip(self.names, self._signals):
+        self.kinds = {}
+        for name, array, kind in zip(self.names, self._signals, loaded["kinds"]):
             self._arrays.setdefault(name, array)
+            self.kinds.setdefault(name, kind)
         self.sweep_values = {}
         for name, array in zip(loaded["sweep_names"], loaded["sweep_arrays"]):
             self.sweep_values.setdefault(name, array)

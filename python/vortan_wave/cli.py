@@ -3,7 +3,8 @@ files from the shell.
 
   info FILE                          format, analysis, points, sweeps, signals
   csv FILE [SIGNAL...] [-o OUT]      the independent variable, then the signals
-  plot FILE SIGNAL... -o OUT.png     a figure (.png, .svg or .pdf)
+  plot FILE SIGNAL... -o OUT.png     a figure (.png, .svg or .pdf); an AC run as
+        [--lin]                      magnitude (dB, or linear) over phase
   summary FILE... [--from LIST] [--scheduler ADDRESS | --workers N] [-o OUT]
                                      per file, signal and sweep: points, min,
                                      max, mean, rms, first, last, error
@@ -64,38 +65,87 @@ def to_csv(w, signals, out):
     np.savetxt(out, table, fmt="%.17g", delimiter=",", header=",".join(header), comments="")
 
 
-def plot(w, signals, path):
+# What an axis shows, by the kind the file gives its signals.
+QUANTITIES = {"time": ("Time", "s"), "frequency": ("Frequency", "Hz"),
+              "voltage": ("Voltage", "V"), "current": ("Current", "A")}
+
+
+def one_kind(w, names):
+    """The kind all of these signals share, where the file says; else None."""
+    kinds = {w.kinds.get(name) for name in names}
+    return kinds.pop() if len(kinds) == 1 else None
+
+
+def axis_label(w, names, fallback=None):
+    """"Time (s)" and the like where the file says what the signals are."""
+    kind = one_kind(w, names)
+    if kind is None:
+        return fallback
+    quantity, unit = QUANTITIES[kind]
+    return f"{quantity} ({unit})"
+
+
+def thinned_lines(ax, w, name, y_all, width, label):
+    """One line a sweep, thinned to two points per pixel column (its lowest
+    and highest value): all a figure can show, however long the trace."""
+    xs = w[w.names[0]].reshape(w.points, -1, order="F")
+    ys = y_all.reshape(w.points, -1, order="F")
+    for s in range(ys.shape[1]):
+        x, y = thin(np.ascontiguousarray(xs[:, min(s, xs.shape[1] - 1)]),
+                    np.ascontiguousarray(ys[:, s]), 2 * width)
+        ax.plot(x, y, label=label if s == 0 else None)
+
+
+def figure(w, signals, lin=False):
+    """The signals over the independent variable. An AC run is a Bode plot:
+    magnitude (dB, or linear with lin) above phase (degrees, unwrapped along
+    each sweep)."""
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
 
     signals = picked(w, signals)
     ac = w.analysis == "ac"
-    fig, ax = plt.subplots(figsize=(8, 4.5), dpi=100)
-    # Two points per pixel column (its lowest and highest value) is all a
-    # figure can show, however long the trace.
-    width = int(ax.get_window_extent().width)
-    x_all = w[w.names[0]]
+    if ac:
+        fig, (top, bottom) = plt.subplots(2, 1, sharex=True, figsize=(8, 6), dpi=100)
+        axes = (top, bottom)
+    else:
+        fig, top = plt.subplots(figsize=(8, 4.5), dpi=100)
+        axes = (top,)
+    width = int(top.get_window_extent().width)
     for name in signals:
         y_all = w[name]
         if ac:
-            y_all = 20 * np.log10(np.abs(y_all))
-        elif np.iscomplexobj(y_all):
-            y_all = np.abs(y_all)
-        xs = x_all.reshape(w.points, -1, order="F")
-        ys = y_all.reshape(w.points, -1, order="F")
-        for s in range(ys.shape[1]):
-            x, y = thin(np.ascontiguousarray(xs[:, min(s, xs.shape[1] - 1)]),
-                        np.ascontiguousarray(ys[:, s]), 2 * width)
-            ax.plot(x, y, label=name if s == 0 else None)
+            magnitude = np.abs(y_all)
+            thinned_lines(top, w, name, magnitude if lin else 20 * np.log10(magnitude), width,
+                          name)
+            phase = np.degrees(np.unwrap(np.angle(y_all.reshape(w.points, -1, order="F")),
+                                         axis=0))
+            thinned_lines(bottom, w, name, phase, width, name)
+        else:
+            thinned_lines(top, w, name, np.abs(y_all) if np.iscomplexobj(y_all) else y_all,
+                          width, name)
     if ac:
-        ax.set_xscale("log")
-        ax.set_ylabel("magnitude (dB)")
-    ax.set_xlabel(w.names[0])
-    ax.set_title(w.path.rsplit("/", 1)[-1])
-    ax.grid(True, which="both", alpha=0.3)
-    ax.legend()
+        top.set_xscale("log")
+        kind = one_kind(w, signals)
+        unit = f" ({QUANTITIES[kind][1]})" if kind in ("voltage", "current") else ""
+        top.set_ylabel(f"Magnitude{unit}" if lin else "Magnitude (dB)")
+        bottom.set_ylabel("Phase (degrees)")
+    else:
+        top.set_ylabel(axis_label(w, signals, signals[0] if len(signals) == 1 else None))
+    axes[-1].set_xlabel(axis_label(w, w.names[:1], w.names[0]))
+    top.set_title(w.path.rsplit("/", 1)[-1])
+    for ax in axes:
+        ax.grid(True, which="both", alpha=0.3)
+    top.legend()
     fig.tight_layout()
+    return fig
+
+
+def plot(w, signals, path, lin=False):
+    import matplotlib.pyplot as plt
+
+    fig = figure(w, signals, lin)
     fig.savefig(path)
     plt.close(fig)
 
@@ -178,6 +228,8 @@ def main(argv=None, prog="python3 -m vortan_wave"):
     p.add_argument("file")
     p.add_argument("signals", nargs="+")
     p.add_argument("-o", "--output", required=True, help="OUT.png, OUT.svg or OUT.pdf")
+    p.add_argument("--lin", action="store_true",
+                   help="an AC run's magnitude on a linear scale (default: dB)")
     p = commands.add_parser(
         "summary", help="statistics of every signal of many files",
         description="One row per file, signal and sweep. Exit status 1 when a file could "
@@ -216,5 +268,5 @@ def main(argv=None, prog="python3 -m vortan_wave"):
     else:
         if not args.output.lower().endswith((".png", ".svg", ".pdf")):
             parser.error("the figure's file must end in .png, .svg or .pdf")
-        plot(w, args.signals, args.output)
+        plot(w, args.signals, args.output, args.lin)
     return 0

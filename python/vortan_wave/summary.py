@@ -162,11 +162,12 @@ def _run_on(client, fn, args, progress):
     return results
 
 
-def _where(path, client):
-    """The path a file is opened by: absolute, as a cluster's workers may run
-    in another folder (the file system is shared, the working folder not);
-    here too, so that the readers' messages, which quote it, are the same
-    wherever the run goes."""
+def _where(path):
+    """The path a file is opened by, whether a client is given or not:
+    absolute, as a cluster's workers may run in another folder (the file
+    system is shared, the working folder not), and on this machine's threads
+    too, so that the readers' messages, which quote it, are the same wherever
+    the run goes."""
     return os.path.abspath(path)
 
 
@@ -192,7 +193,7 @@ def summarize(paths, client=None, signals=None, progress=False):
 
     paths = [os.fspath(p) for p in paths]
     signals = list(signals) if signals is not None else None
-    results = _run(client, summarize_file, [(_where(p, client), signals, p) for p in paths],
+    results = _run(client, summarize_file, [(_where(p), signals, p) for p in paths],
                    progress)
     rows = []
     for path, result in zip(paths, results):
@@ -214,4 +215,4 @@ def map_files(fn, paths, client=None, progress=False):
     cannot be loaded, or a call that raises, gives its exception in its place;
     the rest completes. On a cluster fn and its results must pickle."""
     paths = [os.fspath(p) for p in paths]
-    return _run(client, _apply, [(fn, _where(p, client)) for p in paths], progress)
+    return _run(client, _apply, [(fn, _where(p)) for p in paths], progress)
