@@ -17,7 +17,7 @@ from . import _where
 # directory; a directory the user set is the program's to judge.
 _os.environ.setdefault("VORTANSHAREDHOME", _where.shared_home())
 
-from .result import Case, DesignError, Result, design, open  # noqa: E402
+from .result import Case, DesignError, Result, design, open, parts_inputs  # noqa: E402
 from .tolerance import tolerance  # noqa: E402
 
-__all__ = ["Case", "DesignError", "Result", "design", "open", "tolerance"]
+__all__ = ["Case", "DesignError", "Result", "design", "open", "parts_inputs", "tolerance"]

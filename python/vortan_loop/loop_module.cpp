@@ -12,6 +12,7 @@
 #include "engine/numeric/polynomial.h"
 #include "engine/parts/message_sink.h"
 #include "engine/plot_data.h"
+#include "window/parts_input_table.h"
 
 namespace py = pybind11;
 using namespace vortan_loop;
@@ -154,6 +155,18 @@ PYBIND11_MODULE(_core, m) {
         .def("has_band", [](const design_run& r) { return model_of(r).band.has_value(); })
         .def("tolerance", &tolerance, py::arg("seed"), py::arg("first"), py::arg("count"),
              py::arg("r_tol"), py::arg("c_tol"), py::arg("normal"));
+    m.def("parts_inputs", [] {
+        py::list out;
+        for (const loop_window::parts_input& row : loop_window::parts_input_table()) {
+            py::dict d;
+            d["name"] = std::string(row.name);
+            d["label"] = std::string(row.label);
+            d["tooltip"] = std::string(row.tooltip);
+            d["default"] = std::string(row.default_text);
+            out.append(d);
+        }
+        return out;
+    });
     m.def(
         "run",
         [](const std::string& design, const std::string& plot,

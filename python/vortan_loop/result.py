@@ -190,7 +190,8 @@ class Result:
         return (design, plot, clicks, sets + extra)
 
     def parts(self, **parts_inputs):
-        """The batch report of this design with these parts inputs (icp, kv,
+        """The batch report of this design with these parts inputs, each
+        taken as batch --set takes it (parts_inputs() lists them: icp, kv,
         kd, topology, free, r_series, c_series, band_f1, band_f2, lock_tol,
         ...): its parts, parts_rounded, loop_from_parts, fc, phase_margin,
         sensitivities, lock time and band jitter keys."""
@@ -199,6 +200,12 @@ class Result:
     def __repr__(self):
         return (f"<vortan_loop.Result order={self.order} type={self.loop_type} "
                 f"K={self.K} fp={self.fp} fz={self.fz} Qp={self.Qp} cases={len(self.cases)}>")
+
+
+def parts_inputs():
+    """The parts inputs result.parts() and tolerance() take, in the Parts
+    window's order: name, label, tooltip and default text of each."""
+    return _core.parts_inputs()
 
 
 def design(**inputs):

@@ -65,3 +65,13 @@ def test_bad_names_and_values(vl):
         vl.open("/nonexistent/design.mat")
     with pytest.raises(ValueError, match="no entry field or parts input"):
         vl.design(**DESIGNS["order3"]).parts(icq=1e-3)
+
+
+def test_every_parts_input_of_the_table_is_taken(vl, order3):
+    rows = vl.parts_inputs()
+    names = [row["name"] for row in rows]
+    assert {"icp", "kv", "kd", "topology", "free", "r_series", "c_series", "lock_tol"} <= set(names)
+    # Each input typed as its default text changes nothing.
+    defaults = {row["name"]: row["default"] for row in rows}
+    given = dict(defaults, icp="1e-3", kv="1e7")
+    assert order3.parts(**given) == order3.parts(icp=1e-3, kv=1e7)
