@@ -46,7 +46,22 @@ def bench_a(floor_program, design):
           f">= 10,000/s)")
 
 
-def bench_c(design, n):
+def two_process_ceiling(floor_program):
+    """What two processes get on this machine now: the C++ floor run twice
+    at once against once alone (other work on a shared machine takes cores
+    that a cluster of 2 workers then cannot have)."""
+    def rate_of(out):
+        return float(out.split()[1])
+
+    alone = rate_of(subprocess.run([floor_program, str(SAMPLES_A)], capture_output=True,
+                                   text=True, check=True).stdout)
+    both = [subprocess.Popen([floor_program, str(SAMPLES_A)], stdout=subprocess.PIPE, text=True)
+            for _ in range(2)]
+    together = sum(rate_of(p.communicate()[0]) for p in both)
+    return together / alone
+
+
+def bench_c(design, n, floor_program):
     from distributed import Client, LocalCluster
 
     took_local, local = best_of(1, lambda: vortan_loop.tolerance(design, GAINS, n=n))
@@ -57,14 +72,16 @@ def bench_c(design, n):
         took_cluster, remote = best_of(1, lambda: vortan_loop.tolerance(design, GAINS, n=n,
                                                                         client=client))
     pd.testing.assert_frame_equal(local, remote, check_exact=True)
+    ceiling = two_process_ceiling(floor_program)
     print(f"(c) {n:,} samples: one process {took_local:.1f} s, 2 workers {took_cluster:.1f} s, "
-          f"speed-up {took_local / took_cluster:.2f}x (target >= 1.7x); tables equal")
+          f"speed-up {took_local / took_cluster:.2f}x (target >= 1.7x; two C++ floor "
+          f"processes get {ceiling:.2f}x on this machine now); tables equal")
 
 
 def main():
     design = vortan_loop.design(**DESIGN)
     bench_a(sys.argv[1], design)
-    bench_c(design, int(float(sys.argv[2])) if len(sys.argv) > 2 else 1_000_000)
+    bench_c(design, int(float(sys.argv[2])) if len(sys.argv) > 2 else 1_000_000, sys.argv[1])
 
 
 if __name__ == "__main__":
