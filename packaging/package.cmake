@@ -24,7 +24,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "step response and phase noise. The Octave extensions pullwave, pullwave_vortan and "
     "peak_thin, the C libraries binwave_lib and rawwave_lib and the Python module "
     "vortan_wave (with the vortan-wave command, which summarises many result files "
-    "on a dask cluster) load simulation results. "
+    "on a dask cluster) load simulation results. The Python module vortan_loop runs "
+    "loop_designer's engine from scripts, with the vortan-loop command for part "
+    "tolerances by Monte Carlo on one machine or a dask cluster. "
     "ngspice_logscan and verilator_gate check runs, and fastusb is a static USB bulk "
     "streaming engine.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

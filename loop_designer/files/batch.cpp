@@ -1,8 +1,11 @@
 #include "files/batch.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <sstream>
+#include <thread>
 
+#include "files/batch_jobs.h"
 #include "files/batch_jsonl.h"
 
 namespace loop_files {
@@ -40,6 +43,7 @@ int batch_main(const std::vector<std::string>& args, std::istream& in, std::ostr
     batch_options o;
     std::vector<std::string> sets;
     bool jsonl = false;
+    unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
     auto* design = app.add_option("design", o.design, "The design file (.mat)");
     app.add_option("--plot", o.plot, "The plot kind to draw")
         ->check(CLI::IsMember(batch_plot_kinds()));
@@ -53,6 +57,11 @@ int batch_main(const std::vector<std::string>& args, std::istream& in, std::ostr
                      "\"set\": {NAME: TEXT}, \"plot\": KIND, \"mask\": PATH}) and write one "
                      "report a line");
     lines->excludes(design);
+    app.add_option("--jobs", jobs,
+                   "With --jsonl: how many processes run the lines (default: every core); "
+                   "the reports stay in input order")
+        ->check(CLI::Range(1u, 1024u))
+        ->needs(lines);
     try {
         // CLI11 takes the words last first.
         std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -81,7 +90,7 @@ int batch_main(const std::vector<std::string>& args, std::istream& in, std::ostr
         }
         o.sets.push_back(std::move(setting));
     }
-    return jsonl ? run_jsonl(in, out) : run_single(o, out, err);
+    return jsonl ? run_jsonl_jobs(in, out, jobs) : run_single(o, out, err);
 }
 
 } // namespace loop_files

@@ -6,7 +6,7 @@
 //   loop_designer batch DESIGN.mat [--plot pole_zero|transfer|step|noise]
 //                                  [--mask FILE] [--print FILE]
 //                                  [--set NAME=TEXT ...]
-//   loop_designer batch --jsonl  < runs.jsonl
+//   loop_designer batch --jsonl [--jobs N] < runs.jsonl
 //
 // The design is opened as Open opens it, the mask loaded as Load Mask Data
 // loads it, each --set typed into its entry field, the plot kind selected as
@@ -17,7 +17,8 @@
 // cases drawn, the jitter extremes in femtoseconds of a noise run, and every
 // dialog raised, in order. With --jsonl every line of standard input names a
 // run ({"design": PATH, "set": {NAME: TEXT}, "plot": KIND, "mask": PATH})
-// and gets one report line, in order, from one process.
+// and gets one report line, in input order, whether the lines run in one
+// process or on N (--jobs, default every core).
 #include <istream>
 #include <ostream>
 #include <string>

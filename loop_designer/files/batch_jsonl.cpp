@@ -63,33 +63,45 @@ batch_options parse_jsonl_line(const std::string& line) {
     return o;
 }
 
+std::string jsonl_report(const std::string& line, int& status) {
+    json report;
+    status = batch_ok;
+    std::ostringstream err;
+    try {
+        batch_outcome r = run_design(parse_jsonl_line(line), err);
+        status = r.status;
+        report = r.report.is_null() ? json::object() : std::move(r.report);
+    } catch (const std::invalid_argument& e) {
+        status = batch_cannot_run;
+        report = json::object();
+        err << "loop_designer batch: " << e.what() << "\n";
+    }
+    std::string said = err.str();
+    if (!said.empty() && said.back() == '\n')
+        said.pop_back();
+    report["status"] = status;
+    report["error"] = said.empty() ? json(nullptr) : json(said);
+    // Invalid UTF-8 in a path or a message must not end the run.
+    return report.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+bool jsonl_blank(const std::string& line) {
+    return line.find_first_not_of(" \t\r") == std::string::npos;
+}
+
+int worse_status(int a, int b) {
+    return severity(b) > severity(a) ? b : a;
+}
+
 int run_jsonl(std::istream& in, std::ostream& out) {
     int worst = batch_ok;
     std::string line;
     while (std::getline(in, line)) {
-        if (line.find_first_not_of(" \t\r") == std::string::npos)
+        if (jsonl_blank(line))
             continue;
-        json report;
         int status = batch_ok;
-        std::ostringstream err;
-        try {
-            batch_outcome r = run_design(parse_jsonl_line(line), err);
-            status = r.status;
-            report = r.report.is_null() ? json::object() : std::move(r.report);
-        } catch (const std::invalid_argument& e) {
-            status = batch_cannot_run;
-            report = json::object();
-            err << "loop_designer batch: " << e.what() << "\n";
-        }
-        std::string said = err.str();
-        if (!said.empty() && said.back() == '\n')
-            said.pop_back();
-        report["status"] = status;
-        report["error"] = said.empty() ? json(nullptr) : json(said);
-        // Invalid UTF-8 in a path or a message must not end the run.
-        out << report.dump(-1, ' ', false, json::error_handler_t::replace) << "\n";
-        if (severity(status) > severity(worst))
-            worst = status;
+        out << jsonl_report(line, status) << "\n";
+        worst = worse_status(worst, status);
     }
     return worst;
 }

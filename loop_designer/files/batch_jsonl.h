@@ -23,4 +23,11 @@ batch_options parse_jsonl_line(const std::string& line);
 // run gave 0, otherwise 1 when a line could not run, otherwise 2.
 int run_jsonl(std::istream& in, std::ostream& out);
 
+// One line's report (without its newline) and its status.
+std::string jsonl_report(const std::string& line, int& status);
+// True for a line of blanks alone, which is skipped.
+bool jsonl_blank(const std::string& line);
+// The status of two runs together: could not run, then error raised, then ok.
+int worse_status(int a, int b);
+
 } // namespace loop_files

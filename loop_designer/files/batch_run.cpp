@@ -52,19 +52,22 @@ class batch_run {
         });
     }
 
-    batch_outcome run(const batch_options& o, std::ostream& err) {
+    batch_outcome run(const batch_options& o, std::ostream& err, const batch_hooks& hooks) {
         fig_ = program_.start();
         if (fig_ == 0)
             return cannot_run(err, "loop_designer batch: the program could not start");
         // Start-up's own messages are no part of the design's report.
         svc_.take_events();
 
-        if (int status = command_reading(o.design, "open_Callback", "open", err))
-            return {status, nullptr};
+        if (!o.design.empty())
+            if (int status = command_reading(o.design, "open_Callback", "open", err))
+                return {status, nullptr};
         if (!o.mask.empty())
             if (int status =
                     command_reading(o.mask, "load_mask_data_Callback", "load_mask_data", err))
                 return {status, nullptr};
+        if (hooks.before_sets)
+            hooks.before_sets(rt_, fig_);
         for (const auto& [name, text] : o.sets)
             if (int status = type_into(name, text, err))
                 return {status, nullptr};
@@ -81,7 +84,10 @@ class batch_run {
             std::string command = *print_command(o.print);
             rt_.dispatch(command, control("print"));
         }
-        return report(err);
+        batch_outcome out = report(err);
+        if (hooks.after_run)
+            hooks.after_run(rt_, fig_, outcome_);
+        return out;
     }
 
   private:
@@ -223,8 +229,12 @@ bool batch_can_print(const std::string& path) {
 }
 
 batch_outcome run_design(const batch_options& o, std::ostream& err) {
+    return run_design(o, err, batch_hooks{});
+}
+
+batch_outcome run_design(const batch_options& o, std::ostream& err, const batch_hooks& hooks) {
     try {
-        return batch_run().run(o, err);
+        return batch_run().run(o, err, hooks);
     } catch (const std::exception& e) {
         err << "loop_designer batch: " << e.what() << "\n";
         return {batch_cannot_run, nullptr};

@@ -4,12 +4,15 @@
 // mask loaded, entry fields typed into, the plot kind picked (or Apply
 // pressed) and the plot printed, on a headless program of its own. The
 // report is one JSON object.
+#include <functional>
 #include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "window/apply_callback.h"
 
 namespace loop_files {
 
@@ -39,5 +42,18 @@ bool batch_can_print(const std::string& path);
 // Runs one design. Messages for the user (why the run could not be made, a
 // failure inside a command) go to err.
 batch_outcome run_design(const batch_options& o, std::ostream& err);
+
+// For a caller in the same process (the Python module): before_sets works
+// the window's radios and toggles before the entry fields are typed into;
+// after_run sees the window and what Apply came to once the report is made.
+struct batch_hooks {
+    std::function<void(loop_runtime::runtime&, loop_runtime::handle)> before_sets;
+    std::function<void(loop_runtime::runtime&, loop_runtime::handle,
+                       const loop_window::apply_outcome&)>
+        after_run;
+};
+
+// The same with hooks; an empty design is the window as it starts.
+batch_outcome run_design(const batch_options& o, std::ostream& err, const batch_hooks& hooks);
 
 } // namespace loop_files

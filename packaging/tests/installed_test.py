@@ -91,6 +91,8 @@ def python_dir(prefix):
 
 
 PYTHON_FILES = ("__init__.py", "__main__.py", "cli.py", "summary.py")
+LOOP_FILES = ("__init__.py", "__main__.py", "result.py", "tolerance.py", "cli.py", "figure.py",
+              "_where.py")
 EXTENSIONS = ("pullwave", "pullwave_vortan", "peak_thin")
 
 
@@ -123,6 +125,10 @@ def expected_tree():
         package = os.path.join(python_dir(PREFIX), "vortan_wave")
         tree |= {os.path.join(package, f) for f in PYTHON_FILES + (ENV["VORTAN_WAVE_CORE"],)}
         tree.add(os.path.join(d["BINDIR"], "vortan-wave"))
+        if built("GUI"):
+            package = os.path.join(python_dir(PREFIX), "vortan_loop")
+            tree |= {os.path.join(package, f) for f in LOOP_FILES + (ENV["VORTAN_WAVE_CORE"],)}
+            tree.add(os.path.join(d["BINDIR"], "vortan-loop"))
     if built("DLL"):
         tree |= {os.path.join(d["DATADIR"], "windows", f) for f in ("regbridge.dll", "regbridge.h")}
     tree |= {os.path.join(d["DATADIR"], "MatlabGui", f)
@@ -381,6 +387,18 @@ class python_module(Workspace):
         p = run([command, "summary", "--workers", "2", "run.tr0"], cwd=self.dir, env=user_env(),
                 timeout=120)
         self.assertEqual((p.returncode, p.stdout), (0, here.stdout), p.stderr)
+
+    def test_the_installed_loop_command_finds_its_package_and_shared_folder(self):
+        if not built("PYTHON") or not built("GUI"):
+            self.skipTest("vortan_loop was not built")
+        command = os.path.join(PREFIX, ENV["VORTAN_BINDIR"], "vortan-loop")
+        design = os.path.join(PREFIX, ENV["VORTAN_DATADIR"], "examples", "noise_design.mat")
+        env = {k: v for k, v in user_env().items() if k != "VORTANSHAREDHOME"}
+        p = run([command, "tolerance", design, "--set", "kd=1", "--set", "kv=1e7", "-n", "20",
+                 "--quiet", "--limit", "phase_margin=0:", "-o", "t.csv"], cwd=self.dir, env=env)
+        self.assertEqual((p.returncode, p.stdout), (0, "yield 1 (20 of 20)\n"), p.stderr)
+        with open(os.path.join(self.dir, "t.csv")) as f:
+            self.assertEqual(len(f.read().splitlines()), 21)
 
 
 def prefix_env():

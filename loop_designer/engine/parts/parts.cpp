@@ -104,18 +104,29 @@ std::optional<std::string> check_parts(const part_set& p) {
 
 } // namespace
 
+std::span<const named_value<topology>> topology_names() {
+    static constexpr named_value<topology> names[] = {
+        {topology::active, "active"}, {topology::passive, "passive"}, {topology::ladder, "ladder"}};
+    return names;
+}
+
 std::optional<topology> topology_from_name(std::string_view name) {
-    if (name == "active")
-        return topology::active;
-    if (name == "passive")
-        return topology::passive;
-    if (name == "ladder")
-        return topology::ladder;
-    return std::nullopt;
+    return value_named(topology_names(), name);
 }
 
 std::string_view topology_name(topology t) {
-    return t == topology::passive ? "passive" : t == topology::ladder ? "ladder" : "active";
+    return name_of(topology_names(), t);
+}
+
+parts_context evaluation_context(const parts_design& d, topology topo, const loop_gains& gains) {
+    message_sink sink;
+    parasitic_lists lists = d.parasitics;
+    // The ladder's R3-C3 section is parasitic pole 1: its parts are
+    // evaluated with the other parasitics only.
+    if (topo == topology::ladder && d.type == 2)
+        lists.pole1 = entry_value::undefined();
+    const auto para = form_parasitic_functions(d.fo, lists, first_parasitic_values, sink);
+    return {gains, para.para_zeros, para.para_poles, d.fo};
 }
 
 checked<parts_result> compute_parts(const parts_design& d, const parts_inputs& in) {
@@ -145,16 +156,7 @@ checked<parts_result> compute_parts(const parts_design& d, const parts_inputs& i
     if (auto why = check_parts(r->parts))
         return refused::refused(*why);
 
-    // The ladder's R3-C3 section is parasitic pole 1: evaluate its parts
-    // with the other parasitics only.
-    parts_context ctx{gains, para.para_zeros, para.para_poles, d.fo};
-    if (ladder) {
-        parasitic_lists rest = d.parasitics;
-        rest.pole1 = entry_value::undefined();
-        const auto others = form_parasitic_functions(d.fo, rest, first_parasitic_values, sink);
-        ctx.para_zeros = others.para_zeros;
-        ctx.para_poles = others.para_poles;
-    }
+    const parts_context ctx = evaluation_context(d, in.topo, gains);
 
     parts_result out;
     out.order = r->order;

@@ -14,6 +14,11 @@ struct parts_context {
     double fo = 0.0;
 };
 
+// Where the parts of this design are evaluated (the ladder's section takes
+// the place of parasitic pole 1). The parasitics must form: compute_parts
+// refuses a design whose parasitics do not, before it asks.
+parts_context evaluation_context(const parts_design& d, topology topo, const loop_gains& gains);
+
 // The realised open loop's margins for these parts.
 margins margins_of_parts(const realisation& r, const parts_context& ctx);
 

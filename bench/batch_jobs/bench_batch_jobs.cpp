@@ -1,0 +1,152 @@
+// batch --jsonl --jobs 2 on 2,000 noise designs (the example design, fo
+// different on every line) against its floor in the same run: two processes
+// that each open the design once in a headless program and run only Apply
+// over their half of the same lines (fo typed in, then Apply). What the
+// batch adds is a program started and the file read per line, the reports
+// and the ordering. Target: the batch at >= 0.8x the floor's speed. --jobs 1
+// is printed beside. Times are wall-clock, the median of three runs.
+//
+// Usage: bench_batch_jobs [lines, default 2000]
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "files/file_callbacks.h"
+#include "runtime/headless_services.h"
+#include "window/apply_callback.h"
+#include "window/pll_gui.h"
+
+extern char** environ;
+
+using namespace loop_window;
+
+namespace {
+
+template <class F> double median_seconds(int repeats, F&& body) {
+    std::vector<double> t;
+    for (int i = 0; i < repeats; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        body();
+        t.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+std::string fo_text(int i, int lines) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", 1e5 * (1.0 + i / double(lines)));
+    return text;
+}
+
+void run_batch(const std::vector<std::string>& words, const std::string& input) {
+    std::vector<char*> argv;
+    for (const std::string& w : words)
+        argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        std::perror("posix_spawn");
+        std::exit(1);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "batch run failed (status %d)\n", status);
+        std::exit(1);
+    }
+}
+
+// Apply over lines first, first + 2, ... of one design opened once.
+void apply_loop(const std::string& design, int first, int lines) {
+    headless_services svc;
+    runtime rt(svc);
+    pll_gui_program program(rt);
+    loop_files::define_file_callbacks(program);
+    handle fig = program.start();
+    if (fig == 0)
+        std::_Exit(1);
+    std::filesystem::path p(design);
+    svc.answer_file({false, p.filename().string(), p.parent_path().string(), 0});
+    rt.dispatch("open_Callback", rt.guidata<pll_handles>(fig).open);
+    for (int i = first; i < lines; i += 2) {
+        pll_handles h = rt.guidata<pll_handles>(fig);
+        rt.set_string(h.fo_value, fo_text(i, lines));
+        rt.dispatch(rt.get(h.fo_value).callback, h.fo_value);
+        h = rt.guidata<pll_handles>(fig);
+        if (run_apply(rt, h.apply, h).cases_drawn != 1)
+            std::_Exit(2);
+        svc.take_events();
+    }
+    std::_Exit(0);
+}
+
+void two_apply_loops(const std::string& design, int lines) {
+    pid_t pids[2];
+    for (int k = 0; k < 2; ++k) {
+        pids[k] = fork();
+        if (pids[k] == 0)
+            apply_loop(design, k, lines);
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::fprintf(stderr, "an Apply loop failed (status %d)\n", status);
+            std::exit(1);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string program = LOOP_DESIGNER, design = EXAMPLE_DESIGN;
+    const int lines = argc > 1 ? std::atoi(argv[1]) : 2000;
+    if (!std::getenv("VORTANSHAREDHOME"))
+        ::setenv("VORTANSHAREDHOME", SHARED_HOME, 1);
+    ::unsetenv("DISPLAY");
+    const std::string input = (std::filesystem::temp_directory_path() /
+                               ("bench_batch_jobs_" + std::to_string(getpid()) + ".jsonl"))
+                                  .string();
+    {
+        std::ofstream f(input);
+        for (int i = 0; i < lines; ++i)
+            f << "{\"design\": \"" << design
+              << "\", \"plot\": \"noise\", \"set\": {\"fo_value\": \"" << fo_text(i, lines)
+              << "\"}}\n";
+    }
+    const double floor = median_seconds(3, [&] { two_apply_loops(design, lines); });
+    const double jobs2 = median_seconds(3, [&] {
+        run_batch({program, "batch", "--jsonl", "--jobs", "2"}, input);
+    });
+    const double jobs1 = median_seconds(3, [&] {
+        run_batch({program, "batch", "--jsonl", "--jobs", "1"}, input);
+    });
+    std::filesystem::remove(input);
+    std::printf("batch --jsonl on %d noise designs (median of 3 runs)\n", lines);
+    std::printf("  two Apply loops (floor)   %8.1f ms  %6.0f designs/s\n", floor * 1e3,
+                lines / floor);
+    std::printf("  batch --jsonl --jobs 2    %8.1f ms  %6.0f designs/s  (%.2fx the floor's speed,"
+                " target >= 0.8x)\n",
+                jobs2 * 1e3, lines / jobs2, floor / jobs2);
+    std::printf("  batch --jsonl --jobs 1    %8.1f ms  %6.0f designs/s\n", jobs1 * 1e3,
+                lines / jobs1);
+    return 0;
+}
