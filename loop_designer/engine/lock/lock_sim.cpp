@@ -22,15 +22,17 @@ std::string text(const char* format, double a, double b = 0.0) {
 }
 
 // The smallest h in (0, hi] with g(h) >= 0, given g(0) < 0 <= g(hi) and g
-// increasing through its root, to the last bit of origin + h (origin the
-// time the stretch starts at). Newton steps where g gives a slope, kept in
-// the bracket and aimed a little past the root, so that the bracket closes
-// from both sides instead of creeping up on it; bisection otherwise.
-template <class G> double bracketed_root(G&& g, double hi, double guess, double origin) {
+// increasing through its root, to the last bit of the time in the period
+// (scale the period, origin the time the stretch starts at). Newton steps where g gives a slope,
+// kept in the bracket and aimed a little past the root, so that the bracket closes from both sides
+// instead of creeping up on it; bisection otherwise.
+template <class G>
+double bracketed_root(G&& g, double hi, double guess, double origin, double scale) {
     double lo = 0.0;
     double h = guess;
     for (int iteration = 0; iteration < 200; ++iteration) {
-        const double ulp = std::nextafter(origin + hi, infinity) - (origin + hi);
+        const double at = std::max(origin + hi, scale);
+        const double ulp = std::nextafter(at, infinity) - at;
         if (hi - lo <= 2.0 * ulp)
             break;
         if (!(h > lo && h < hi))
@@ -144,25 +146,25 @@ class loop_run {
                 what = event::reset;
             }
             filter_state next;
+            double f_end = 0.0;
+            double ahead = cycles(i, h_end, &next, &f_end);
             if (rails_) {
-                f_.advance(x_, i, h_end, &next);
                 const int end_region = region_of(f_.voltage(next, i));
                 if (end_region != region_) {
                     h_end = rail_crossing(i, h_end, end_region > region_);
                     what = event::rail;
+                    ahead = cycles(i, h_end, &next, &f_end);
                 }
             }
-            const double ahead = cycles(i, h_end, &next, nullptr);
             if (phase_ + ahead >= Nd_) {
-                const double h = divider_root(i, h_end);
-                double f_end = 0.0;
-                const double advanced = cycles(i, h, &next, &f_end);
                 // The root is the first h whose phase reaches the edge; what
                 // lies past it (a few ulps) starts the next divider cycle.
-                phase_ = std::max(0.0, phase_ + advanced - Nd_);
-                cycles_ += advanced;
-                move_to(next, h);
-                if (!check_frequency(f_end, why))
+                stretch edge{h_end, ahead, f_end, next};
+                divider_root(i, edge);
+                phase_ = std::max(0.0, phase_ + edge.cycles - Nd_);
+                cycles_ += edge.cycles;
+                move_to(edge.state, edge.h);
+                if (!check_frequency(edge.f_end, why))
                     return false;
                 divider_edge();
                 continue;
@@ -170,8 +172,7 @@ class loop_run {
             phase_ += ahead;
             cycles_ += ahead;
             move_to(next, h_end);
-            double v = f_.voltage(x_, i);
-            if (!check_frequency(f_free_ + in_.kv * seen(v), why))
+            if (!check_frequency(f_end, why))
                 return false;
             if (what == event::period_end)
                 return true;
@@ -199,15 +200,27 @@ class loop_run {
         return false;
     }
 
-    double divider_root(double i, double hi) const {
+    // h seconds of constant current and what they lead to.
+    struct stretch {
+        double h, cycles, f_end;
+        filter_state state;
+    };
+
+    // Narrows edge, the stretch that reaches the divider's edge, to the
+    // first instant it does; Newton starts from the present frequency.
+    void divider_root(double i, stretch& edge) const {
         const double need = Nd_ - phase_;
         const double f0 = f_free_ + in_.kv * seen(f_.voltage(x_, i));
+        stretch trial{};
         auto g = [&](double h, double& slope) {
-            filter_state next;
-            const double c = cycles(i, h, &next, &slope);
-            return c - need;
+            trial.h = h;
+            trial.cycles = cycles(i, h, &trial.state, &trial.f_end);
+            slope = trial.f_end;
+            if (trial.cycles >= need)
+                edge = trial; // the bracket's upper end: the edge's side
+            return trial.cycles - need;
         };
-        return bracketed_root(g, hi, need / f0, tau_);
+        bracketed_root(g, edge.h, need / f0, tau_, T_);
     }
 
     // The first time v crosses the rail between the present region and the
@@ -221,7 +234,7 @@ class loop_run {
             slope = 0.0; // bisection: rail crossings are rare
             return sign * (f_.voltage_after(x_, i, h) - rail);
         };
-        return bracketed_root(g, hi, 0.5 * hi, tau_);
+        return bracketed_root(g, hi, 0.5 * hi, tau_, T_);
     }
 
     void reference_edge() {

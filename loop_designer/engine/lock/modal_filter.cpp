@@ -10,19 +10,24 @@ namespace loop_engine::lock {
 namespace {
 
 // Below this size phi1 and phi2 come from their series: expm1(x) - x loses
-// the digits phi2 needs as x shrinks. Ten terms leave an error under 1e-17.
+// the digits phi2 needs as x shrinks. The terms kept leave an error under
+// 1e-17: ten below 0.1, seven below 0.01, five below 0.001 (the pump's
+// pulses in lock, the most frequent case).
 constexpr double series_below = 0.1;
 
-template <class T> void series(T x, T& phi1, T& phi2) {
-    // phi1 = sum x^k/(k+1)!, phi2 = sum x^k/(k+2)!, k = 0..10, by Horner.
-    T p1 = T(1.0 / 39916800.0);  // 1/11!
-    T p2 = T(1.0 / 479001600.0); // 1/12!
-    double f1 = 39916800.0, f2 = 479001600.0;
-    for (int k = 10; k >= 1; --k) {
-        f1 /= (k + 1);
-        f2 /= (k + 2);
-        p1 = p1 * x + T(1.0 / f1);
-        p2 = p2 * x + T(1.0 / f2);
+// 1/k! for k = 0..12.
+constexpr double inverse_factorial[13] = {
+    1.0,        1.0,         1.0 / 2,      1.0 / 6,       1.0 / 24,       1.0 / 120,      1.0 / 720,
+    1.0 / 5040, 1.0 / 40320, 1.0 / 362880, 1.0 / 3628800, 1.0 / 39916800, 1.0 / 479001600};
+
+template <class T> void series(T x, double size, T& phi1, T& phi2) {
+    // phi1 = sum x^k/(k+1)!, phi2 = sum x^k/(k+2)!, k = 0..terms, by Horner.
+    const int terms = size < 1e-3 ? 5 : size < 1e-2 ? 7 : 10;
+    T p1 = T(inverse_factorial[terms + 1]);
+    T p2 = T(inverse_factorial[terms + 2]);
+    for (int k = terms - 1; k >= 0; --k) {
+        p1 = p1 * x + T(inverse_factorial[k + 1]);
+        p2 = p2 * x + T(inverse_factorial[k + 2]);
     }
     phi1 = p1;
     phi2 = p2;
@@ -48,7 +53,7 @@ mode_step step_of(cplx x) {
         const double r = x.real();
         double p1, p2;
         if (std::abs(r) < series_below) {
-            series(r, p1, p2);
+            series(r, std::abs(r), p1, p2);
         } else {
             const double em1 = std::expm1(r);
             p1 = em1 / r;
@@ -59,8 +64,9 @@ mode_step step_of(cplx x) {
         s.phi2 = p2;
         return s;
     }
-    if (std::abs(x) < series_below) {
-        series(x, s.phi1, s.phi2);
+    const double size = std::abs(x.real()) + std::abs(x.imag()); // >= |x|, cheaper
+    if (size < series_below) {
+        series(x, size, s.phi1, s.phi2);
         s.e = 1.0 + x * s.phi1;
     } else {
         const cplx em1 = expm1(x);
