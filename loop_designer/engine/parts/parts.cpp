@@ -170,6 +170,7 @@ checked<parts_result> compute_parts(const parts_design& d, const parts_inputs& i
         out.parts.push_back(
             {std::string(part_name(id)), exact, rounded.parts.value[i], series, cap});
     }
+    out.built = rounded;
     out.loop_from_parts = loop_from_parts(*r, gains);
     out.loop_from_rounded = loop_from_parts(rounded, gains);
 

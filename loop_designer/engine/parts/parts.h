@@ -85,6 +85,7 @@ struct sensitivity {
 
 struct parts_result {
     std::vector<part_value> parts; // in the fixed name order
+    realisation built;             // the rounded parts: the filter as it is built
     // The order of the realised filter: the design's, or 3 for the ladder
     // (whose loop then holds the pole pair of fp and parasitic pole 1).
     int order = 2;
