@@ -15,18 +15,9 @@ constexpr double default_crossover_periods = 200.0;
 
 } // namespace
 
-parts::realisation rounded_realisation(const parts::parts_result& r) {
-    parts::realisation out{2, r.order, {}};
-    for (const parts::part_value& p : r.parts)
-        for (std::size_t i = 0; i < parts::part_count; ++i)
-            if (parts::part_name(static_cast<parts::part_id>(i)) == p.name)
-                out.parts.set(static_cast<parts::part_id>(i), p.rounded);
-    return out;
-}
-
 std::optional<state_space> rounded_filter(const parts::parts_result& r, parts::topology topo,
                                           std::string& why) {
-    return state_space_of(parts::filter_circuit(rounded_realisation(r), topo), why);
+    return state_space_of(parts::filter_circuit(r.built, topo), why);
 }
 
 std::optional<lock_inputs> simulation_inputs(const parts::parts_result& r,

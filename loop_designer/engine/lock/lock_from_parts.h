@@ -23,9 +23,6 @@ struct lock_request {
     double sim_time = std::numeric_limits<double>::quiet_NaN(); // s
 };
 
-// The realisation of the rounded parts (type 2).
-parts::realisation rounded_realisation(const parts::parts_result& r);
-
 // The rounded parts' filter as the simulator takes it, or why not.
 std::optional<state_space> rounded_filter(const parts::parts_result& r, parts::topology topo,
                                           std::string& why);

@@ -96,6 +96,9 @@ struct parts_result {
     std::optional<double> f3db;         // Hz, the design's closed loop
     std::optional<double> f3db_rounded; // Hz
     std::optional<double> fo_shift;     // f3db_rounded/f3db - 1
+    // The lock time (s) of the rounded parts' loop to lock_tol, from its
+    // linear step response, or why there is none.
+    checked<double> lock_time_rounded_s = checked<double>::refused("");
     std::vector<sensitivity> sensitivities;
 };
 

@@ -2,8 +2,9 @@
 // the rounded parts' circuit, when the linear loop's step response says it
 // does: within two reference periods plus 1 % of the linear lock time, for
 // every realisation of a charge-pump loop, with exact and with rounded
-// parts. The reference is 200 times the loop's bandwidth, where the
-// sampling of the phase detector moves the response by well under 1 %.
+// parts. The reference is 1000 times the loop's bandwidth: at 200 times
+// the detector's sampling already moves an order-1 loop (whose pump
+// current jumps the tuning voltage through R2) by 1.3 %.
 #include "engine/lock/lock_from_parts.h"
 #include "engine/lock/tests/recording_observer.h"
 #include "engine/parts/lock_time.h"
@@ -23,7 +24,7 @@ using namespace parts;
 using parts::testing::design_of;
 using parts::testing::fo;
 
-constexpr double f_ref = 200.0 * fo;
+constexpr double f_ref = 1000.0 * fo;
 
 // The design's own closed loop, parasitics and all.
 closed_loop open_to_closed_of(const parts_design& d) {
@@ -50,7 +51,7 @@ std::vector<agreement_case> cases() {
     out.push_back(
         {"order 3 butter active", design_of(3, 2, filter_shape::butter, 0.1), topology::active});
     out.push_back(
-        {"order 3 bessel active", design_of(3, 2, filter_shape::bessel, 0.25), topology::active});
+        {"order 3 cheby1 active", design_of(3, 2, filter_shape::cheby1, 0.1), topology::active});
     // The passive ladder needs Qp < 1/2: the order-2 design's gain and zero
     // with a pole pair four times the bandwidth up.
     parts_design low_q = design_of(2, 2, filter_shape::butter, 0.1);
