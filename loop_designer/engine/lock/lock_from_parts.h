@@ -6,22 +6,9 @@
 #include "engine/lock/lock_sim.h"
 #include "engine/parts/parts.h"
 
-#include <limits>
-
 namespace loop_engine::lock {
 
-// The step and the loop's imperfections as the user gives them; NaN: not
-// given (v_min, v_max: no rail; sim_time: 200/fc of the rounded loop).
-struct lock_request {
-    double step_hz = std::numeric_limits<double>::quiet_NaN(); // Hz
-    double v_start = 1.0;                                      // V
-    double t_reset = 0.0;                                      // s
-    double cp_mismatch = 0.0;
-    double i_leak = 0.0; // A
-    double v_min = std::numeric_limits<double>::quiet_NaN();
-    double v_max = std::numeric_limits<double>::quiet_NaN();
-    double sim_time = std::numeric_limits<double>::quiet_NaN(); // s
-};
+using parts::lock_request;
 
 // The rounded parts' filter as the simulator takes it, or why not.
 std::optional<state_space> rounded_filter(const parts::parts_result& r, parts::topology topo,

@@ -17,6 +17,7 @@
 #include "engine/parasitics.h"
 #include "engine/parts/checked.h"
 #include "engine/parts/eseries.h"
+#include "engine/parts/lock_request.h"
 #include "engine/parts/margins.h"
 #include "engine/parts/realise.h"
 
@@ -55,6 +56,7 @@ struct parts_inputs {
     double band_f1 = not_given;
     double band_f2 = not_given;
     double lock_tol = 1e-3; // lock time tolerance relative to the step (read_case)
+    lock_request lock;      // the lock simulation's step and imperfections
 };
 
 // The design as Apply has it.
