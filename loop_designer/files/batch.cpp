@@ -51,6 +51,12 @@ int batch_main(const std::vector<std::string>& args, std::istream& in, std::ostr
     app.add_option("--print", o.print, "Where to print the plot (.eps, .epsc, .pdf, .svg, .png)");
     app.add_option("--set", sets, "NAME=TEXT: type TEXT into the entry field NAME before Apply")
         ->allow_extra_args(false);
+    app.add_option("--transient", o.transient,
+                   "With --set step_hz: save the lock simulation's transient as a waveform file "
+                   "(TIME, FOUT, VTUNE, PHERR)");
+    std::string trace;
+    app.add_option("--trace", trace, "edges: a row per pump edge too in the --transient file")
+        ->check(CLI::IsMember({"edges"}));
     auto* lines =
         app.add_flag("--jsonl", jsonl,
                      "Read one run a line from standard input as JSON ({\"design\": PATH, "
@@ -68,7 +74,9 @@ int batch_main(const std::vector<std::string>& args, std::istream& in, std::ostr
         app.parse(reversed);
         if (!jsonl && o.design.empty())
             throw CLI::RequiredError("design");
-        if (jsonl && (!o.plot.empty() || !o.mask.empty() || !o.print.empty() || !sets.empty()))
+        o.trace_edges = trace == "edges";
+        if (jsonl && (!o.plot.empty() || !o.mask.empty() || !o.print.empty() || !sets.empty() ||
+                      !o.transient.empty() || o.trace_edges))
             throw CLI::ValidationError("--jsonl", "takes its runs from standard input alone");
     } catch (const CLI::CallForHelp&) {
         out << app.help();

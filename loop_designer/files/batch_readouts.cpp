@@ -46,6 +46,7 @@ void add_parts(json& j, const parts::parts_result& r, int type) {
     j["f3db"] = number(r.f3db);
     j["f3db_rounded"] = number(r.f3db_rounded);
     j["fo_shift"] = number(r.fo_shift);
+    j["lock_time_rounded_s"] = number(r.lock_time_rounded_s.value);
     j["sensitivities"] = json::object();
     for (const parts::sensitivity& s : r.sensitivities)
         j["sensitivities"][s.part] = {{"fc", number(s.fc)}, {"pm", number(s.pm)}};
@@ -54,7 +55,7 @@ void add_parts(json& j, const parts::parts_result& r, int type) {
 void add_refused_parts(json& j) {
     for (const char* key : {"parts", "parts_rounded", "loop_from_parts", "fc", "phase_margin",
                             "pm_min", "crossings", "fc_rounded", "phase_margin_rounded", "f3db",
-                            "f3db_rounded", "fo_shift", "sensitivities"})
+                            "f3db_rounded", "fo_shift", "lock_time_rounded_s", "sensitivities"})
         j[key] = nullptr;
 }
 

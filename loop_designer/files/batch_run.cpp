@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 
+#include "files/batch_lock.h"
 #include "files/batch_readouts.h"
 #include "files/figure_printer.h"
 #include "files/file_callbacks.h"
@@ -53,6 +55,7 @@ class batch_run {
     }
 
     batch_outcome run(const batch_options& o, std::ostream& err, const batch_hooks& hooks) {
+        options_ = o;
         fig_ = program_.start();
         if (fig_ == 0)
             return cannot_run(err, "loop_designer batch: the program could not start");
@@ -195,6 +198,21 @@ class batch_run {
         j["jitter_min"] = number(jitter ? std::optional(jitter->jitter_min) : std::nullopt);
         j["jitter_max"] = number(jitter ? std::optional(jitter->jitter_max) : std::nullopt);
         add_readouts(j, outcome_, parts_requested(handles.parts, int(handles.pll_type)));
+        // A lock simulation that cannot run (or whose file cannot be
+        // written) is a command that failed: status 2, the reason on
+        // standard error and in lock_sim_error.
+        const auto inputs = to_parts_inputs(handles.parts, outcome_.readouts.divider_ratio);
+        bool lock_failed = false;
+        if (!std::isnan(inputs.lock.step_hz)) {
+            lock_failed = !add_lock_sim(j, outcome_.readouts, inputs, inputs.lock,
+                                        {options_.transient, options_.trace_edges});
+            if (lock_failed)
+                err << "loop_designer batch: lock simulation: "
+                    << j["lock_sim"]["lock_sim_error"].get<std::string>() << "\n";
+        } else if (!options_.transient.empty()) {
+            lock_failed = true;
+            err << "loop_designer batch: --transient needs --set step_hz=HZ\n";
+        }
         j["dialogs"] = nlohmann::ordered_json::array();
         bool error_raised = false;
         for (const service_event& e : svc_.events()) {
@@ -207,7 +225,7 @@ class batch_run {
                 err << e.message << "\n";
             error_raised = error_raised || e.what == kind::error_dialog || e.what == kind::console;
         }
-        return {error_raised ? batch_error_raised : batch_ok, std::move(j)};
+        return {error_raised || lock_failed ? batch_error_raised : batch_ok, std::move(j)};
     }
 
     headless_services svc_;
@@ -215,6 +233,7 @@ class batch_run {
     pll_gui_program program_{rt_};
     handle fig_ = 0;
     apply_outcome outcome_;
+    batch_options options_;
 };
 
 } // namespace

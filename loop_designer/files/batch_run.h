@@ -25,6 +25,10 @@ struct batch_options {
     std::string design, plot, mask, print;
     // NAME=TEXT settings in the order given: entry fields by tag.
     std::vector<std::pair<std::string, std::string>> sets;
+    // The lock simulation's waveform file (--transient), and whether it
+    // holds a row per pump edge too (--trace edges).
+    std::string transient;
+    bool trace_edges = false;
 };
 
 struct batch_outcome {

@@ -20,6 +20,8 @@ readout_collector::readout_collector(apply_readouts& out, const apply_inputs& in
       parts_asked_(parts_requested(settings, in.pll_type)), n_(in.pll_order), type_(in.pll_type),
       fo_(in.fo), out_(out) {
     out_.divider_ratio = inputs_.N;
+    if (in.noise.ref_freq_val.is_defined())
+        out_.ref_freq = in.noise.ref_freq_val.first();
     if (in.pll_plot_type != "noise")
         return;
     auto band = parts::band_noise_setup(inputs_, in.noise);

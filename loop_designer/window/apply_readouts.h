@@ -28,6 +28,7 @@ struct apply_readouts {
     std::optional<parts::parts_design> design;
     std::optional<parts::checked<parts::parts_result>> parts;
     double divider_ratio = parts::not_given; // N = out_freq/ref_freq of the design
+    double ref_freq = parts::not_given;      // Hz, the design's reference frequency
 
     // Each drawn case's open loop, for the Parts window's Bode plot.
     struct case_loop {

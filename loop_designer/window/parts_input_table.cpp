@@ -1,5 +1,7 @@
 #include "window/parts_input_table.h"
 
+#include "window/lock_input_parsers.h"
+
 #include <vector>
 
 namespace loop_window {
@@ -7,6 +9,7 @@ namespace loop_window {
 namespace {
 
 using in = loop_engine::parts::parts_inputs;
+using lock = loop_engine::parts::lock_request;
 namespace parts = loop_engine::parts;
 
 std::vector<parts_input> make_table() {
@@ -32,6 +35,22 @@ std::vector<parts_input> make_table() {
          positive_or_empty(&in::band_f2, "Hz"), reapplies},
         {"lock_tol", "Lock tolerance", "Lock time tolerance relative to the step", "1e-3",
          fraction(&in::lock_tol), reapplies},
+        {"step_hz", "Step (Hz)", "Lock simulation: output frequency step in Hz; empty: none", "",
+         lock_number(&lock::step_hz, "Hz", lock_bound::non_zero, true), type2_only},
+        {"v_start", "V start (V)", "Tuning voltage before the step in V", "1",
+         lock_number(&lock::v_start, "V", lock_bound::any, false), type2_only},
+        {"t_reset", "t reset (s)", "Phase detector reset delay in s", "0",
+         lock_number(&lock::t_reset, "s", lock_bound::non_negative, false), type2_only},
+        {"cp_mismatch", "CP mismatch", "DOWN current is Icp (1 + mismatch)", "0",
+         lock_number(&lock::cp_mismatch, "", lock_bound::above_minus_one, false), type2_only},
+        {"i_leak", "I leak (A)", "Leakage drawn from the pump node in A", "0",
+         lock_number(&lock::i_leak, "A", lock_bound::any, false), type2_only},
+        {"v_min", "V min (V)", "VCO rail: lowest tuning voltage in V; empty: none", "",
+         lock_number(&lock::v_min, "V", lock_bound::any, true), type2_only},
+        {"v_max", "V max (V)", "VCO rail: highest tuning voltage in V; empty: none", "",
+         lock_number(&lock::v_max, "V", lock_bound::any, true), type2_only},
+        {"sim_time", "Sim time (s)", "Simulated time in s; empty: 200/fc", "",
+         lock_number(&lock::sim_time, "s", lock_bound::positive, true), type2_only},
     };
     // clang-format on
 }

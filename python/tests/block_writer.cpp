@@ -1,7 +1,8 @@
-// Writes a block-format file for the Python tests with the suite's test
-// writer: block_writer OUT BITS ORDER ROWS NAME... (BITS 32 for 9601, 64 for
-// 9602; ORDER current or old). The values are the writer's ramp: value i of
+// Writes a block-format file for the Python tests with the suite's writer:
+// block_writer OUT BITS ORDER ROWS NAME... (BITS 32 for 9601, 64 for 9602;
+// ORDER current or old). The values are the test writer's ramp: value i of
 // the row-major stream is i * 0.25 - 3.
+#include "block_writer.h"
 #include "blockformat_writer.h"
 
 #include <cstdio>
@@ -13,15 +14,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: block_writer OUT BITS current|old ROWS NAME...\n");
         return 2;
     }
-    using namespace vortan::waveform::testing;
-    file_model m;
-    m.bits = std::atoi(argv[2]);
-    m.order = std::strcmp(argv[3], "old") == 0 ? layout::old : layout::current;
-    m.names.assign(argv + 5, argv + argc);
-    m.values = ramp(static_cast<std::size_t>(std::atol(argv[4])), m.names.size());
-    const bytes file = write_file(m);
-    std::FILE* out = std::fopen(argv[1], "wb");
-    if (out == nullptr || std::fwrite(file.data(), 1, file.size(), out) != file.size())
+    using namespace vortan::waveform;
+    block_file_options options;
+    options.bits = std::atoi(argv[2]);
+    options.order =
+        std::strcmp(argv[3], "old") == 0 ? block_word_order::big : block_word_order::little;
+    const std::vector<std::string> names(argv + 5, argv + argc);
+    try {
+        write_block_file(argv[1], names,
+                         testing::ramp(static_cast<std::size_t>(std::atol(argv[4])), names.size()),
+                         options);
+    } catch (const block_write_error& e) {
+        std::fprintf(stderr, "%s\n", e.what());
         return 1;
-    return std::fclose(out) == 0 ? 0 : 1;
+    }
+    return 0;
 }

@@ -172,6 +172,7 @@ checked<parts_result> compute_parts(const parts_design& d, const parts_inputs& i
         out.parts.push_back(
             {std::string(part_name(id)), exact, rounded.parts.value[i], series, cap});
     }
+    out.built = rounded;
     out.loop_from_parts = loop_from_parts(*r, gains);
     out.loop_from_rounded = loop_from_parts(rounded, gains);
 
@@ -186,6 +187,7 @@ checked<parts_result> compute_parts(const parts_design& d, const parts_inputs& i
     out.f3db_rounded = f3db(*rounded_loop, d.fo);
     if (out.f3db && out.f3db_rounded)
         out.fo_shift = *out.f3db_rounded / *out.f3db - 1.0;
+    out.lock_time_rounded_s = lock_time(*rounded_loop, d.fo, in.lock_tol);
     out.sensitivities = part_sensitivities(*r, ctx);
     return out;
 }

@@ -17,6 +17,7 @@
 #include "engine/parasitics.h"
 #include "engine/parts/checked.h"
 #include "engine/parts/eseries.h"
+#include "engine/parts/lock_request.h"
 #include "engine/parts/margins.h"
 #include "engine/parts/realise.h"
 
@@ -55,6 +56,7 @@ struct parts_inputs {
     double band_f1 = not_given;
     double band_f2 = not_given;
     double lock_tol = 1e-3; // lock time tolerance relative to the step (read_case)
+    lock_request lock;      // the lock simulation's step and imperfections
 };
 
 // The design as Apply has it.
@@ -86,6 +88,7 @@ struct sensitivity {
 
 struct parts_result {
     std::vector<part_value> parts; // in the fixed name order
+    realisation built;             // the rounded parts: the filter as it is built
     // The order of the realised filter: the design's, or 3 for the ladder
     // (whose loop then holds the pole pair of fp and parasitic pole 1).
     int order = 2;
@@ -96,6 +99,9 @@ struct parts_result {
     std::optional<double> f3db;         // Hz, the design's closed loop
     std::optional<double> f3db_rounded; // Hz
     std::optional<double> fo_shift;     // f3db_rounded/f3db - 1
+    // The lock time (s) of the rounded parts' loop to lock_tol, from its
+    // linear step response, or why there is none.
+    checked<double> lock_time_rounded_s = checked<double>::refused("");
     std::vector<sensitivity> sensitivities;
 };
 
