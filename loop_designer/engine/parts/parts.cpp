@@ -30,9 +30,9 @@ std::optional<std::string> check_gains(const parts_design& d, const parts_inputs
     if (!positive(detector) || !positive(in.kv))
         return d.type == 2 ? "Icp and Kv must be > 0" : "Kd and Kv must be > 0";
     if (std::isnan(in.N))
-        return "out freq and ref freq are needed for N";
+        return "Give Reference freq. and Output freq. for N";
     if (!positive(in.N))
-        return text("N = out freq/ref freq must be > 0 (N = %.4g)", in.N);
+        return text("N = Output freq./Reference freq. must be > 0 (N = %.4g)", in.N);
     const open_loop_values& v = d.values;
     if (!positive(v.K))
         return text("the design's K = %.4g cannot be realised", v.K);
