@@ -81,7 +81,8 @@ TEST_P(apply_extremes, EndsAndLeavesTheProgramUsable) {
     EXPECT_FALSE(lines().empty()) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(all, apply_extremes, ::testing::ValuesIn(extremes));
+INSTANTIATE_TEST_SUITE_P(all, apply_extremes, ::testing::ValuesIn(extremes),
+                         case_name<extreme_case>);
 
 } // namespace
 } // namespace window_test
