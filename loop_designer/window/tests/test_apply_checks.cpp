@@ -14,6 +14,11 @@ struct check_case {
     bool synthesised = false;     // the result fields are filled
 };
 
+// Test lists show a case by its description.
+void PrintTo(const check_case& c, std::ostream* os) {
+    *os << c.what;
+}
+
 const dialog undefined_fo{"Error: fo is not defined!", "Undefined fo"};
 
 const check_case cases[] = {
