@@ -197,7 +197,10 @@ class batch_run {
         const auto& jitter = outcome_.jitter;
         j["jitter_min"] = number(jitter ? std::optional(jitter->jitter_min) : std::nullopt);
         j["jitter_max"] = number(jitter ? std::optional(jitter->jitter_max) : std::nullopt);
-        add_readouts(j, outcome_, parts_requested(handles.parts, int(handles.pll_type)));
+        const int type = static_cast<int>(handles.pll_type);
+        add_readouts(j, outcome_,
+                     parts_requested(handles.parts, type) ||
+                         other_types_input(handles.parts, type).has_value());
         // A lock simulation that cannot run (or whose file cannot be
         // written) is a command that failed: status 2, the reason on
         // standard error and in lock_sim_error.

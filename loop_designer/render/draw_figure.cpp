@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "render/draw_figure.h"
 #include "render/figure_parts.h"
 #include "render/ink.h"
 #include "render/text_draw.h"

@@ -13,7 +13,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "render/plot_renderer.h"
+#include "render/draw_figure.h"
 
 namespace loop_render {
 
@@ -71,15 +71,34 @@ std::string lower(std::string s) {
     throw std::runtime_error("Cannot write the figure to \"" + path + "\": " + reason);
 }
 
+// How a format's file is written: open gives a surface of width x height
+// units that writes through the sink (a cairo write function and its
+// closure); finish ends the picture (an image surface is encoded only then).
+struct surface_kind {
+    output_format format;
+    cairo_surface_t* (*open)(cairo_write_func_t sink, void* closure, double width, double height);
+    cairo_status_t (*finish)(cairo_surface_t* surface, cairo_write_func_t sink, void* closure);
+};
+
+const std::vector<surface_kind>& surface_kinds() {
+    static const std::vector<surface_kind> kinds{
+        {{"png", {".png"}, false}, open_png, finish_png},
+        {{"pdf", {".pdf"}, true}, open_pdf, finish_vector},
+        {{"svg", {".svg"}, true}, open_svg, finish_vector},
+        {{"eps", {".eps", ".epsc"}, true}, open_eps, finish_vector},
+    };
+    return kinds;
+}
+
 } // namespace
 
 const std::vector<output_format>& output_formats() {
-    static const std::vector<output_format> formats{
-        {"png", {".png"}, false, open_png, finish_png},
-        {"pdf", {".pdf"}, true, open_pdf, finish_vector},
-        {"svg", {".svg"}, true, open_svg, finish_vector},
-        {"eps", {".eps", ".epsc"}, true, open_eps, finish_vector},
-    };
+    static const std::vector<output_format> formats = [] {
+        std::vector<output_format> out;
+        for (const surface_kind& k : surface_kinds())
+            out.push_back(k.format);
+        return out;
+    }();
     return formats;
 }
 
@@ -95,15 +114,15 @@ const output_format* format_for_path(const std::string& path) {
 
 void write_figure(const runtime& rt, handle figure, const std::string& path,
                   const std::string& format, const frame& f) {
-    auto found = std::find_if(output_formats().begin(), output_formats().end(),
-                              [&](const output_format& o) { return o.name == format; });
-    if (found == output_formats().end())
+    auto found = std::find_if(surface_kinds().begin(), surface_kinds().end(),
+                              [&](const surface_kind& k) { return k.format.name == format; });
+    if (found == surface_kinds().end())
         cannot_write(path, "\"" + format + "\" is not a format the plots can be written in");
     if (!(f.width >= 1) || !(f.height >= 1) || f.width > 32767 || f.height > 32767)
         cannot_write(path, "the picture size " + std::to_string(f.width) + " x " +
                                std::to_string(f.height) + " is out of range");
     frame drawn = f;
-    if (found->vector && drawn.units_per_point <= 0)
+    if (found->format.vector && drawn.units_per_point <= 0)
         drawn.units_per_point = 1;
 
     // The picture goes to a file beside the target and replaces it only when
@@ -116,7 +135,7 @@ void write_figure(const runtime& rt, handle figure, const std::string& path,
         cannot_write(path, std::strerror(errno));
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(sink.file, std::fclose);
 
-    cairo_surface_t* surface = found->open_surface(write_to_file, &sink, drawn.width, drawn.height);
+    cairo_surface_t* surface = found->open(write_to_file, &sink, drawn.width, drawn.height);
     cairo_t* cr = cairo_create(surface);
     std::string failure;
     try {
@@ -127,7 +146,7 @@ void write_figure(const runtime& rt, handle figure, const std::string& path,
     cairo_status_t status = cairo_status(cr);
     cairo_destroy(cr);
     if (failure.empty() && status == CAIRO_STATUS_SUCCESS)
-        status = found->finish_file(surface, write_to_file, &sink);
+        status = found->finish(surface, write_to_file, &sink);
     else
         cairo_surface_finish(surface);
     cairo_surface_destroy(surface);

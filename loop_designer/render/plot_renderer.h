@@ -1,11 +1,10 @@
 #pragma once
 
 // The plot renderer: draws a figure of the runtime's model (its axes, curves,
-// markers, legends and texts) onto any cairo surface. The screen image, the
+// markers, legends and texts) into an image or a file. The screen image, the
 // clipboard bitmap and every file format come from this one drawing code, so
-// what the user sees is what prints.
-#include <cairo.h>
-
+// what the user sees is what prints. It draws with cairo, which is its own:
+// nothing here names a cairo type, so its users compile without it.
 #include <array>
 #include <optional>
 #include <string>
@@ -64,9 +63,6 @@ std::optional<axes_geometry> axes_geometry_of(const runtime& rt, handle axes, co
 // the range of its data, widened to whole ticks (whole decades on log axes).
 std::array<double, 4> automatic_limits(const runtime& rt, handle axes);
 
-// Draws the whole figure into the frame at the context's origin.
-void draw_figure(cairo_t* cr, const runtime& rt, handle figure, const frame& f);
-
 // An image of the figure for the screen and the clipboard: cairo's ARGB32
 // (premultiplied, native-endian 32-bit words), width x height pixels of a
 // frame scaled by device_scale (2 for sharp pictures on dense screens).
@@ -83,13 +79,6 @@ struct output_format {
     std::vector<std::string> extensions; // with the dot, lower case
     // Vector formats measure in points; an image format in pixels.
     bool vector = true;
-    // Opens a surface of width x height units that writes the file through
-    // the sink (a cairo write function and its closure); finish_file ends
-    // the picture (an image surface is encoded only then).
-    cairo_surface_t* (*open_surface)(cairo_write_func_t sink, void* closure, double width,
-                                     double height) = nullptr;
-    cairo_status_t (*finish_file)(cairo_surface_t* surface, cairo_write_func_t sink,
-                                  void* closure) = nullptr;
 };
 const std::vector<output_format>& output_formats();
 // The format a path's suffix selects (case-insensitive), or nullptr.

@@ -17,8 +17,9 @@ double divider_ratio(const loop_engine::noise_inputs& noise) {
 readout_collector::readout_collector(apply_readouts& out, const apply_inputs& in,
                                      const parts_settings& settings)
     : inputs_(to_parts_inputs(settings, divider_ratio(in.noise))),
-      parts_asked_(parts_requested(settings, in.pll_type)), n_(in.pll_order), type_(in.pll_type),
-      fo_(in.fo), out_(out) {
+      parts_asked_(parts_requested(settings, in.pll_type)),
+      other_types_input_(other_types_input(settings, in.pll_type)), n_(in.pll_order),
+      type_(in.pll_type), fo_(in.fo), out_(out) {
     out_.divider_ratio = inputs_.N;
     if (in.noise.ref_freq_val.is_defined())
         out_.ref_freq = in.noise.ref_freq_val.first();
@@ -36,6 +37,8 @@ void readout_collector::nominal_design(const apply_inputs& in,
     out_.design = parts::parts_design{nominal, n_, type_, fo_, in.parasitics};
     if (parts_asked_)
         out_.parts = parts::compute_parts(*out_.design, inputs_);
+    else if (other_types_input_)
+        out_.parts = parts::checked<parts::parts_result>::refused(*other_types_input_);
 }
 
 void readout_collector::add_case(const loop_engine::sweep_case& c,

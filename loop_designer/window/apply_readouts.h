@@ -53,6 +53,7 @@ class readout_collector {
   private:
     parts::parts_inputs inputs_;
     bool parts_asked_ = false;
+    std::optional<std::string> other_types_input_; // refuses the parts when set
     int n_ = 0, type_ = 0;
     double fo_ = 0;
     std::optional<loop_engine::noise_setup> band_;

@@ -1,5 +1,7 @@
 #include "window/layout.h"
 
+#include "window/control_builders.h"
+
 namespace loop_window {
 
 namespace {
@@ -7,29 +9,14 @@ namespace {
 // Builds the controls of one panel row by row.
 class panel_builder {
   public:
-    panel_builder(runtime& rt, handle figure, const std::string& title, grid_cell where) : rt_(rt) {
-        panel_ = rt.create(object_type::panel, figure);
-        rt.modify(panel_, property::string, [&](graphics_object& o) {
-            o.string = title;
-            o.cell = where;
-        });
-    }
+    panel_builder(runtime& rt, handle figure, const std::string& title, grid_cell where)
+        : rt_(rt), panel_(add_panel(rt, figure, title, where)) {}
 
     handle add(control_style style, const std::string& tag, const std::string& text, grid_cell cell,
                const std::string& tooltip = {}) {
-        handle h = rt_.create(object_type::control, panel_, tag);
-        rt_.modify(h, property::string, [&](graphics_object& o) {
-            o.style = style;
-            o.string = text;
-            o.cell = cell;
-            o.tooltip = tooltip;
-            if (!tag.empty() && style != control_style::text)
-                o.callback = tag + "_Callback";
-            o.value = 0;
-            o.min = 0;
-            o.max = 1;
-        });
-        return h;
+        const bool acts = !tag.empty() && style != control_style::text;
+        return add_control(rt_, panel_,
+                           {style, tag, text, cell, acts ? callback_of(tag) : "", tooltip});
     }
 
     void label(const std::string& text, int row, int col, int col_span = 1) {
@@ -63,25 +50,6 @@ class panel_builder {
     runtime& rt_;
     handle panel_ = 0;
 };
-
-void menu(runtime& rt, handle parent, const std::string& tag, const std::string& label,
-          const std::string& accelerator = {}) {
-    handle h = rt.create(object_type::menu, parent, tag);
-    rt.modify(h, property::label, [&](graphics_object& o) {
-        o.label = label;
-        o.accelerator = accelerator;
-        o.callback = tag + "_Callback";
-    });
-}
-
-handle menu_header(runtime& rt, handle figure, const std::string& tag, const std::string& label) {
-    handle h = rt.create(object_type::menu, figure, tag);
-    rt.modify(h, property::label, [&](graphics_object& o) {
-        o.label = label;
-        o.callback = tag + "_Callback";
-    });
-    return h;
-}
 
 const char* const list_tip = "One value, or a list such as [1e6 2e6] for a sweep";
 
@@ -220,19 +188,19 @@ handle build_design_layout(runtime& rt) {
               "Design the loop and draw the plot (Ctrl+Return)");
     }
 
-    handle file = menu_header(rt, fig, "file_menu", "&File");
-    menu(rt, file, "open", "&Open...", "Ctrl+O");
-    menu(rt, file, "save", "&Save", "Ctrl+S");
-    menu(rt, file, "saveas", "Save &As...", "Ctrl+Shift+S");
-    menu(rt, file, "print", "&Print...", "Ctrl+P");
-    menu(rt, file, "export_plot", "&Export Plot...", "Ctrl+E");
-    menu(rt, file, "close", "&Close", "Ctrl+W");
-    handle edit = menu_header(rt, fig, "edit", "&Edit");
-    menu(rt, edit, "copy_param", "Copy &Parameters", "Ctrl+Shift+C");
-    menu(rt, edit, "copy_plot", "Copy P&lot", "Ctrl+Alt+C");
-    menu(rt, edit, "parts", "&Parts...", "Ctrl+Shift+P");
-    handle templates = menu_header(rt, fig, "Templates", "&Templates");
-    menu(rt, templates, "load_mask_data", "Load &Mask Data...", "Ctrl+M");
+    handle file = add_menu_header(rt, fig, "file_menu", "&File", true);
+    add_menu_item(rt, file, "open", "&Open...", "Ctrl+O");
+    add_menu_item(rt, file, "save", "&Save", "Ctrl+S");
+    add_menu_item(rt, file, "saveas", "Save &As...", "Ctrl+Shift+S");
+    add_menu_item(rt, file, "print", "&Print...", "Ctrl+P");
+    add_menu_item(rt, file, "export_plot", "&Export Plot...", "Ctrl+E");
+    add_menu_item(rt, file, "close", "&Close", "Ctrl+W");
+    handle edit = add_menu_header(rt, fig, "edit", "&Edit", true);
+    add_menu_item(rt, edit, "copy_param", "Copy &Parameters", "Ctrl+Shift+C");
+    add_menu_item(rt, edit, "copy_plot", "Copy P&lot", "Ctrl+Alt+C");
+    add_menu_item(rt, edit, "parts", "&Parts...", "Ctrl+Shift+P");
+    handle templates = add_menu_header(rt, fig, "Templates", "&Templates", true);
+    add_menu_item(rt, templates, "load_mask_data", "Load &Mask Data...", "Ctrl+M");
     return fig;
 }
 

@@ -1,6 +1,7 @@
 // The Parts window's figure: the inputs, the parts table, the loop before
 // and after rounding, the sweep's read-outs, the refusal line and the Bode
 // plot; and the panel's texts written into it.
+#include "window/control_builders.h"
 #include "window/parts_bode.h"
 #include "window/parts_input_table.h"
 #include "window/parts_window.h"
@@ -19,46 +20,17 @@ const rgb greyed_text{0.55, 0.55, 0.55};
 handle control(runtime& rt, handle parent, control_style style, const std::string& tag,
                const std::string& text, grid_cell cell, const std::string& callback = {},
                const std::string& tooltip = {}) {
-    handle h = rt.create(object_type::control, parent, tag);
-    rt.modify(h, property::string, [&](graphics_object& o) {
-        o.style = style;
-        o.string = text;
-        o.cell = cell;
-        o.callback = callback;
-        o.tooltip = tooltip;
-    });
-    return h;
-}
-
-handle panel(runtime& rt, handle figure, const std::string& title, grid_cell cell) {
-    handle p = rt.create(object_type::panel, figure);
-    rt.modify(p, property::string, [&](graphics_object& o) {
-        o.string = title;
-        o.cell = cell;
-    });
-    return p;
-}
-
-handle menu(runtime& rt, handle parent, const std::string& tag, const std::string& label,
-            const std::string& accelerator = {}) {
-    handle h = rt.create(object_type::menu, parent, tag);
-    rt.modify(h, property::label, [&](graphics_object& o) {
-        o.label = label;
-        o.accelerator = accelerator;
-        if (!accelerator.empty())
-            o.callback = tag + "_Callback";
-    });
-    return h;
+    return add_control(rt, parent, {style, tag, text, cell, callback, tooltip});
 }
 
 // The window's menus: the Bode plot to a file, the parts list out.
 void parts_menus(runtime& rt, handle fig) {
-    handle file = menu(rt, fig, "parts_file_menu", "&File");
-    menu(rt, file, "parts_print", "&Print...", "Ctrl+P");
-    menu(rt, file, "parts_export_plot", "&Export Plot...", "Ctrl+E");
-    menu(rt, file, "export_parts", "Export P&arts...", "Ctrl+Shift+E");
-    handle edit = menu(rt, fig, "parts_edit_menu", "&Edit");
-    menu(rt, edit, "copy_parts", "Copy &Parts", "Ctrl+Shift+C");
+    handle file = add_menu_header(rt, fig, "parts_file_menu", "&File", false);
+    add_menu_item(rt, file, "parts_print", "&Print...", "Ctrl+P");
+    add_menu_item(rt, file, "parts_export_plot", "&Export Plot...", "Ctrl+E");
+    add_menu_item(rt, file, "export_parts", "Export P&arts...", "Ctrl+Shift+E");
+    handle edit = add_menu_header(rt, fig, "parts_edit_menu", "&Edit", false);
+    add_menu_item(rt, edit, "copy_parts", "Copy &Parts", "Ctrl+Shift+C");
 }
 
 std::string cell_tag(int row, int col) {
@@ -107,7 +79,7 @@ handle build_parts_window(runtime& rt, handle design_figure) {
         o.position = {60, 40, 1100, 980};
     });
     parts_menus(rt, fig);
-    handle inputs = panel(rt, fig, "Inputs", {0, 0, 1, 1});
+    handle inputs = add_panel(rt, fig, "Inputs", {0, 0, 1, 1});
     int row = 0;
     for (const parts_input& f : parts_input_table()) {
         control(rt, inputs, control_style::text, {}, std::string(f.label), {row, 0, 1, 1});
@@ -115,7 +87,7 @@ handle build_parts_window(runtime& rt, handle design_figure) {
                 {row, 1, 1, 1}, "parts_input_Callback", std::string(f.tooltip));
         ++row;
     }
-    handle table = panel(rt, fig, "Parts", {0, 1, 1, 1});
+    handle table = add_panel(rt, fig, "Parts", {0, 1, 1, 1});
     const char* headings[] = {"Reference", "Exact", "Rounded", "Series"};
     for (int c = 0; c < 4; ++c)
         control(rt, table, control_style::text, {}, headings[c], {0, c, 1, 1});
@@ -126,7 +98,7 @@ handle build_parts_window(runtime& rt, handle design_figure) {
             {parts_table_rows + 1, 0, 1, 2}, "copy_parts_Callback");
     control(rt, table, control_style::pushbutton, "export_parts_button", "Export Parts...",
             {parts_table_rows + 1, 2, 1, 2}, "export_parts_Callback");
-    handle loop = panel(rt, fig, "Loop", {0, 2, 1, 1});
+    handle loop = add_panel(rt, fig, "Loop", {0, 2, 1, 1});
     const char* groups[][2] = {{"parts_loop", "Design \u2192 rounded parts"},
                                {"parts_rounding", "Before \u2192 after rounding"},
                                {"parts_sensitivities", "Sensitivities (d ln x)"},
@@ -145,7 +117,8 @@ void show_parts_panel(runtime& rt, handle fig, const parts_panel& panel,
                       const parts_settings& settings, int type) {
     for (const parts_input& f : parts_input_table()) {
         handle h = tagged(rt, fig, parts_input_tag(std::string(f.name)));
-        rt.set_string(h, *parts_setting(settings, f.name));
+        const std::string* text = parts_setting(settings, f.name);
+        rt.set_string(h, text ? *text : std::string());
         // An input the design's type does not use (the other detector's
         // gain) is off.
         rt.set_enable(h, used_by_type(f, type) ? "on" : "off");

@@ -61,6 +61,23 @@ bool parts_requested(const parts_settings& s, int type) {
     return true;
 }
 
+std::optional<std::string> other_types_input(const parts_settings& s, int type) {
+    if ((type != 1 && type != 2) || parts_requested(s, type))
+        return std::nullopt;
+    for (const parts_input& given : parts_input_table()) {
+        if (used_by_type(given, type) || s.texts[index_of(given)].empty())
+            continue;
+        std::string missing;
+        for (const parts_input& input : parts_input_table())
+            if ((input.use & needed) && used_by_type(input, type) &&
+                s.texts[index_of(input)].empty())
+                missing += (missing.empty() ? "" : " and ") + std::string(input.name);
+        return std::string(given.name) + " applies to type-" + std::to_string(3 - type) +
+               " designs; this type-" + std::to_string(type) + " design needs " + missing;
+    }
+    return std::nullopt;
+}
+
 parts::parts_inputs to_parts_inputs(const parts_settings& s, double N) {
     parts::parts_inputs in;
     in.N = N;

@@ -37,6 +37,12 @@ std::optional<std::string> set_parts_setting(parts_settings& s, std::string_view
 // given.
 bool parts_requested(const parts_settings& s, int type);
 
+// True when the parts are asked for although they cannot be had: an input
+// only the other type uses is given (Icp on a type-1 design, Kd on type 2)
+// while this type's needed inputs are not; then why, as a refusal of the
+// parts ("icp applies to type-2 designs; this type-1 design needs kd").
+std::optional<std::string> other_types_input(const parts_settings& s, int type);
+
 // The engine's inputs; N is out_freq/ref_freq of the design.
 loop_engine::parts::parts_inputs to_parts_inputs(const parts_settings& s, double N);
 

@@ -77,7 +77,7 @@ struct modal_bound {
 checked<double> lock_time(const step_curve& step, double tol, std::size_t* k_star) {
     if (!(tol > 0.0 && tol < 1.0))
         return checked<double>::refused(
-            text("lock tolerance must lie in (0, 1) (tol = %.4g)", tol));
+            formatted("lock tolerance must lie in (0, 1) (tol = %.4g)", tol));
     const modal_bound bound(step.b, step.a);
     if (!bound.stable)
         return checked<double>::refused("not settled: the closed loop is unstable");

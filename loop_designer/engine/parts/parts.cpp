@@ -30,18 +30,18 @@ std::optional<std::string> check_gains(const parts_design& d, const parts_inputs
     if (!positive(detector) || !positive(in.kv))
         return d.type == 2 ? "Icp and Kv must be > 0" : "Kd and Kv must be > 0";
     if (std::isnan(in.N))
-        return "out freq and ref freq are needed for N";
+        return "Give Reference freq. and Output freq. for N";
     if (!positive(in.N))
-        return text("N = out freq/ref freq must be > 0 (N = %.4g)", in.N);
+        return formatted("N = Output freq./Reference freq. must be > 0 (N = %.4g)", in.N);
     const open_loop_values& v = d.values;
     if (!positive(v.K))
-        return text("the design's K = %.4g cannot be realised", v.K);
+        return formatted("the design's K = %.4g cannot be realised", v.K);
     if (d.n >= 2 && !positive(v.fp))
-        return text("the design's fp = %.4g cannot be realised", v.fp);
+        return formatted("the design's fp = %.4g cannot be realised", v.fp);
     if (d.type == 2 && !positive(v.fz))
-        return text("the design's fz = %.4g cannot be realised", v.fz);
+        return formatted("the design's fz = %.4g cannot be realised", v.fz);
     if (d.n == 3 && !positive(v.Qp))
-        return text("the design's Qp = %.4g cannot be realised", v.Qp);
+        return formatted("the design's Qp = %.4g cannot be realised", v.Qp);
     if (!positive(d.fo))
         return "fo must be > 0";
     return std::nullopt;
@@ -72,7 +72,7 @@ checked<free_choice> parse_free(const parts_design& d, const parts_inputs& in) {
         }
         if (!positive(value))
             return checked<free_choice>::refused(
-                text("free choice %s must be > 0 (%.4g)", name.c_str(), value));
+                formatted("free choice %s must be > 0 (%.4g)", name.c_str(), value));
         std::optional<double>* slot = name == "T3"   ? &out.T3
                                       : name == "C1" ? &out.C1
                                       : name == "C3" ? &out.C3
@@ -91,13 +91,13 @@ std::optional<std::string> check_parts(const part_set& p) {
         const char* unit = is_capacitor(id) ? "F" : "Ohm";
         const double v = p.value[i];
         if (!positive(v))
-            return text("%s = %.4g %s cannot be built", std::string(part_name(id)).c_str(), v,
-                        unit);
+            return formatted("%s = %.4g %s cannot be built", std::string(part_name(id)).c_str(), v,
+                             unit);
         const bool cap = is_capacitor(id);
         if (v < (cap ? smallest_capacitor : smallest_resistor) ||
             v > (cap ? largest_capacitor : largest_resistor))
-            return text("%s = %.4g %s is out of range", std::string(part_name(id)).c_str(), v,
-                        unit);
+            return formatted("%s = %.4g %s is out of range", std::string(part_name(id)).c_str(), v,
+                             unit);
     }
     return std::nullopt;
 }

@@ -28,15 +28,15 @@ checked<part_set> passive_ladder(double Ct, double T2, double b1, double b2,
                                  const free_choice& free) {
     const double Qp = std::sqrt(b2) / b1;
     if (!(Qp < 0.5))
-        return checked<part_set>::refused(
-            text("passive third order needs Qp < 0.5 (Qp = %.4g): use the active filter or order "
-                 "2 with a parasitic pole",
-                 Qp));
+        return checked<part_set>::refused(formatted(
+            "passive third order needs Qp < 0.5 (Qp = %.4g): use the active filter or order "
+            "2 with a parasitic pole",
+            Qp));
     const double root = std::sqrt(b1 * b1 - 4.0 * b2);
     const double ta = (b1 + root) / 2.0;
     const double tb = b2 / ta; // the smaller root without cancellation
     if (!(T2 > tb))
-        return checked<part_set>::refused(text(
+        return checked<part_set>::refused(formatted(
             "passive third order needs fz below the higher pole (%.4g Hz)", 1.0 / (two_pi * tb)));
     if (T2 == ta)
         return checked<part_set>::refused("passive third order cannot put the zero on a pole");
@@ -64,7 +64,7 @@ checked<part_set> passive_ladder(double Ct, double T2, double b1, double b2,
         const double c3max =
             zero_below_poles ? 1.0 - std::pow(std::sqrt(b2) + std::sqrt(P), 2) / (T2 * T2) : 1.0;
         if (!(c3 > 0.0 && c3 < c3max))
-            return checked<part_set>::refused(text("C3 must lie below %.4g F", c3max * Ct));
+            return checked<part_set>::refused(formatted("C3 must lie below %.4g F", c3max * Ct));
         const double a = 1.0 - c3;
         const double bq = c3 * T2 - b1;
         const double disc = std::sqrt(bq * bq - 4.0 * a * b2);
@@ -84,7 +84,7 @@ checked<part_set> passive_ladder(double Ct, double T2, double b1, double b2,
     }
     if (!admissible(T3, lo, hi))
         return checked<part_set>::refused(
-            text("T3 = R3*C3 must lie between %.4g s and %.4g s (T3 = %.4g s)", lo, hi, T3));
+            formatted("T3 = R3*C3 must lie between %.4g s and %.4g s (T3 = %.4g s)", lo, hi, T3));
 
     part_set p;
     p.set(part_id::C1, Ct * b2 / (T2 * T3));

@@ -316,6 +316,25 @@ TEST_F(batch, parts_realise_the_design_and_the_read_outs_come_with_every_run) {
     EXPECT_TRUE(j["parts"].is_null());
     EXPECT_TRUE(j["fc"].is_null());
     EXPECT_FALSE(j["lock_time_s"].is_null()); // the read-outs do not need parts
+
+    // The other type's detector gain asks for parts this type cannot have:
+    // said in parts_error, not left out.
+    const struct {
+        double type;
+        const char* gain;
+        const char* error;
+    } misplaced[] = {
+        {1.0, "icp=1e-3", "icp applies to type-2 designs; this type-1 design needs kd"},
+        {2.0, "kd=0.5", "kd applies to type-1 designs; this type-2 design needs icp"},
+    };
+    for (const auto& c : misplaced) {
+        set({{"pll_order", 2.0}, {"pll_type", c.type}});
+        r = run({save("misplaced.mat"), "--plot", "step", "--set", c.gain, "--set", "kv=30e6"});
+        ASSERT_EQ(r.status, loop_files::batch_ok) << r.err;
+        j = r.json();
+        EXPECT_EQ(j["parts_error"], c.error) << c.gain;
+        EXPECT_TRUE(j["parts"].is_null()) << c.gain;
+    }
 }
 
 TEST_F(batch, band_jitter_over_the_plot_band_is_the_jitter_and_a_band_can_be_chosen) {

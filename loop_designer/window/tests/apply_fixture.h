@@ -2,6 +2,7 @@
 
 // A started program with a design typed into its window, and Apply pressed
 // as the user presses it.
+#include <cctype>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,5 +63,21 @@ class apply_program : public started_program {
     std::vector<handle> lines() const { return axes_lines(rt, ax()); }
     const graphics_object& line(std::size_t i) const { return rt.get(lines().at(i)); }
 };
+
+// A parametrised case's name in test lists: its description with every run
+// of other characters than letters and digits made one '_' ("fo at zero" is
+// fo_at_zero).
+template <class Case> std::string case_name(const ::testing::TestParamInfo<Case>& info) {
+    std::string out;
+    for (const char* c = info.param.what; *c; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            out += *c;
+        else if (!out.empty() && out.back() != '_')
+            out += '_';
+    }
+    while (!out.empty() && out.back() == '_')
+        out.pop_back();
+    return out;
+}
 
 } // namespace window_test

@@ -14,6 +14,11 @@ struct check_case {
     bool synthesised = false;     // the result fields are filled
 };
 
+// Test lists show a case by its description.
+void PrintTo(const check_case& c, std::ostream* os) {
+    *os << c.what;
+}
+
 const dialog undefined_fo{"Error: fo is not defined!", "Undefined fo"};
 
 const check_case cases[] = {
@@ -115,7 +120,7 @@ TEST_P(apply_checks, DialogsInOrder) {
     EXPECT_EQ(!text("k_value").empty(), c.draws || c.synthesised) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(inputs, apply_checks, ::testing::ValuesIn(cases));
+INSTANTIATE_TEST_SUITE_P(inputs, apply_checks, ::testing::ValuesIn(cases), case_name<check_case>);
 
 // Noise and limit checks of the plot kinds: each ends the run at the first
 // case, after the design was synthesised, with nothing drawn (the mask check
@@ -205,7 +210,8 @@ const check_case plot_cases[] = {
      true},
 };
 
-INSTANTIATE_TEST_SUITE_P(plot_kinds, apply_checks, ::testing::ValuesIn(plot_cases));
+INSTANTIATE_TEST_SUITE_P(plot_kinds, apply_checks, ::testing::ValuesIn(plot_cases),
+                         case_name<check_case>);
 
 TEST_F(apply_program, SigmaDeltaTakesTheSelectedOrderWhenEmpty) {
     EXPECT_EQ(sd_default_ntf(3), (std::vector<double>{1, -3, 3, -1}));

@@ -12,6 +12,11 @@ struct extreme_case {
     std::vector<setting> settings;
 };
 
+// Test lists show a case by its description.
+void PrintTo(const extreme_case& c, std::ostream* os) {
+    *os << c.what;
+}
+
 const std::vector<setting> all_sources{{"ref_freq_value", "5e7"},    {"out_freq_value", "1e9"},
                                        {"ch_pump_value", "-100"},    {"vco_value", "-120"},
                                        {"freq_offset_value", "1e6"}, {"sd_value", "[1 -2 1]"}};
@@ -81,7 +86,8 @@ TEST_P(apply_extremes, EndsAndLeavesTheProgramUsable) {
     EXPECT_FALSE(lines().empty()) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(all, apply_extremes, ::testing::ValuesIn(extremes));
+INSTANTIATE_TEST_SUITE_P(all, apply_extremes, ::testing::ValuesIn(extremes),
+                         case_name<extreme_case>);
 
 } // namespace
 } // namespace window_test

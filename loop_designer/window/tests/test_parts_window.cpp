@@ -64,6 +64,20 @@ TEST_F(parts_window, ShowsThePartsOfTheAppliedDesignAndRecomputesOnInput) {
     EXPECT_EQ(*parts_setting(handles().parts, "icp"), "2e-3");
 }
 
+TEST_F(parts_window, EveryMenuItemOfBothWindowsRunsItsCallback) {
+    open();
+    int items = 0;
+    for (handle window : {fig, parts_fig()})
+        for (handle m : rt.tagged_objects(window)) {
+            const graphics_object& o = rt.get(m);
+            if (o.type != object_type::menu || rt.get(o.parent).type != object_type::menu)
+                continue;
+            EXPECT_EQ(o.callback, o.tag + "_Callback") << o.tag;
+            ++items;
+        }
+    EXPECT_GE(items, 14); // nine in the design window, five in the Parts window
+}
+
 TEST_F(parts_window, RefusalsShowAsALineAndGreyTheLastResult) {
     design_with_parts();
     const std::string before = cell(0, 1);

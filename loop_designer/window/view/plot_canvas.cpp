@@ -10,9 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
+#include "render/zoom.h"
 #include "runtime/plotting.h"
 
 namespace loop_window {
@@ -26,73 +25,7 @@ constexpr int settle_ms = 150;
 // One notch of the wheel shows this much less (or more) of each axis.
 constexpr double wheel_step = 1.25;
 
-// Axes are zoomed in the space they are drawn in: decades on a log axis.
-double to_drawn(double v, bool log) {
-    return log ? std::log10(v) : v;
-}
-double from_drawn(double t, bool log) {
-    return log ? std::pow(10.0, t) : t;
-}
-
-// The data rectangle between two points of the widget, cut to the plot box.
-std::array<double, 4> dragged_limits(const loop_render::axes_geometry& g, QPointF a, QPointF b) {
-    const double right = g.left + g.width, bottom = g.top + g.height;
-    const double x0 = std::clamp(std::min(a.x(), b.x()), g.left, right);
-    const double x1 = std::clamp(std::max(a.x(), b.x()), g.left, right);
-    const double y0 = std::clamp(std::min(a.y(), b.y()), g.top, bottom);
-    const double y1 = std::clamp(std::max(a.y(), b.y()), g.top, bottom);
-    // Surface y grows downwards, data y upwards.
-    return {g.surface_to_x(x0), g.surface_to_x(x1), g.surface_to_y(y1), g.surface_to_y(y0)};
-}
-
-// The limits after scaling the shown window by factor about the point c of
-// the widget: the data under c stays under c.
-std::array<double, 4> scaled_limits(const loop_render::axes_geometry& g, QPointF c, double factor) {
-    auto scale = [factor](double lo, double hi, double at, bool log) {
-        const double t0 = to_drawn(lo, log), t1 = to_drawn(hi, log), tc = to_drawn(at, log);
-        return std::array<double, 2>{from_drawn(tc + (t0 - tc) * factor, log),
-                                     from_drawn(tc + (t1 - tc) * factor, log)};
-    };
-    auto x = scale(g.x0, g.x1, g.surface_to_x(c.x()), g.log_x);
-    auto y = scale(g.y0, g.y1, g.surface_to_y(c.y()), g.log_y);
-    return {x[0], x[1], y[0], y[1]};
-}
-
-// Limits that can be shown: finite, increasing, positive on log axes, and
-// not so close that the ticks could no longer tell them apart.
-bool showable(const std::array<double, 4>& l, bool log_x, bool log_y) {
-    auto axis_ok = [](double lo, double hi, bool log) {
-        if (!std::isfinite(lo) || !std::isfinite(hi) || !(lo < hi) || (log && lo <= 0))
-            return false;
-        const double t0 = to_drawn(lo, log), t1 = to_drawn(hi, log);
-        const double size = std::max(std::abs(t0), std::abs(t1));
-        return t1 - t0 > 1e-9 * std::max(size, 1e-300) && t1 - t0 < 1e300;
-    };
-    return axis_ok(l[0], l[1], log_x) && axis_ok(l[2], l[3], log_y);
-}
-
 } // namespace
-
-QString engineering_text(double v) {
-    if (std::isnan(v))
-        return "NaN";
-    if (std::isinf(v))
-        return v > 0 ? "Inf" : "-Inf";
-    if (v == 0)
-        return "0";
-    int exponent = int(std::floor(std::log10(std::abs(v)) / 3)) * 3;
-    char digits[32];
-    std::snprintf(digits, sizeof digits, "%.4g", v / std::pow(10.0, exponent));
-    // Rounding may carry the mantissa up to 1000: 999.96e3 reads 1e6.
-    if (std::abs(std::strtod(digits, nullptr)) >= 1000) {
-        exponent += 3;
-        std::snprintf(digits, sizeof digits, "%.4g", v / std::pow(10.0, exponent));
-    }
-    QString text = digits;
-    if (exponent != 0)
-        text += "e" + QString::number(exponent);
-    return text;
-}
 
 QImage to_qimage(loop_render::image picture, double device_pixel_ratio) {
     // cairo's ARGB32 is premultiplied 32-bit words in native order, which is
@@ -198,7 +131,7 @@ bool plot_canvas::zoom_allowed(handle axes) const {
 
 void plot_canvas::zoom_to_limits(handle axes, const std::array<double, 4>& limits) {
     auto g = geometry_of(axes);
-    if (!g || !showable(limits, g->log_x, g->log_y))
+    if (!g || !loop_render::showable_limits(limits, g->log_x, g->log_y))
         return;
     zoom_to(rt_, axes, limits);
 }
@@ -217,8 +150,7 @@ void plot_canvas::show_readout(QPointF at) {
         on_readout({});
         return;
     }
-    on_readout("x = " + engineering_text(g->surface_to_x(at.x())) +
-               "    y = " + engineering_text(g->surface_to_y(at.y())));
+    on_readout(QString::fromStdString(loop_render::readout_text(*g, at.x(), at.y())));
 }
 
 void plot_canvas::mousePressEvent(QMouseEvent* e) {
@@ -246,7 +178,8 @@ void plot_canvas::mouseReleaseEvent(QMouseEvent* e) {
     if (std::abs(to.x() - from.x()) < click_slack || std::abs(to.y() - from.y()) < click_slack)
         return;
     if (auto g = geometry_of(drag_axes_))
-        zoom_to_limits(drag_axes_, dragged_limits(*g, from, to));
+        zoom_to_limits(drag_axes_,
+                       loop_render::dragged_limits(*g, from.x(), from.y(), to.x(), to.y()));
     // The cursor now points at other data.
     show_readout(e->position());
 }
@@ -265,7 +198,8 @@ void plot_canvas::wheelEvent(QWheelEvent* e) {
     if (!zoom_allowed(axes) || !g || notches == 0)
         return QWidget::wheelEvent(e);
     // Rolling away from the user zooms in.
-    zoom_to_limits(axes, scaled_limits(*g, e->position(), std::pow(wheel_step, -notches)));
+    zoom_to_limits(axes, loop_render::scaled_limits(*g, e->position().x(), e->position().y(),
+                                                    std::pow(wheel_step, -notches)));
     e->accept();
 }
 

@@ -21,10 +21,6 @@ namespace loop_window {
 // services) throughout.
 using namespace loop_runtime;
 
-// A number as the read-out shows it: four significant digits with an
-// exponent that is a multiple of three ("1.23e6", "-45.6", "470e-9").
-QString engineering_text(double v);
-
 // The renderer's image as a QImage that owns the pixels, without a copy.
 QImage to_qimage(loop_render::image picture, double device_pixel_ratio);
 

@@ -44,9 +44,9 @@ TEST(Parts, RefusalsSayWhy) {
         {"Kv <= 0", b2, [](parts_inputs& in) { in.kv = -1.0; }, "Icp and Kv must be > 0"},
         {"no Kd", c1, none, "Kd and Kv must be > 0"},
         {"no N", b2, [](parts_inputs& in) { in.N = NAN; },
-         "out freq and ref freq are needed for N"},
+         "Give Reference freq. and Output freq. for N"},
         {"N < 0", b2, [](parts_inputs& in) { in.N = -2.0; },
-         "N = out freq/ref freq must be > 0 (N = -2)"},
+         "N = Output freq./Reference freq. must be > 0 (N = -2)"},
         {"K inf", infinite, none, "the design's K = inf cannot be realised"},
         {"passive Qp", b3, passive,
          "passive third order needs Qp < 0.5 (Qp = " + std::string(text_of(b3.values.Qp)) +

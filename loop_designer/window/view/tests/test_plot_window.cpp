@@ -17,6 +17,7 @@
 
 #include "qt_fixture.h"
 #include "render/plot_renderer.h"
+#include "render/zoom.h"
 #include "runtime/plotting.h"
 #include "window/view/figure_printing.h"
 #include "window/view/plot_canvas.h"
@@ -24,6 +25,11 @@
 
 namespace window_test {
 namespace {
+
+// The read-out's number, as the widget shows it.
+QString eng(double v) {
+    return QString::fromStdString(loop_render::engineering_text(v));
+}
 
 class qt_plot : public qt_window {
   protected:
@@ -196,9 +202,8 @@ TEST_F(qt_plot, DraggingARectangleZoomsToItsData) {
         // The read-out follows: the cursor, where the drag ended, now points
         // at other data.
         const auto zoomed = geometry();
-        EXPECT_EQ(readout->text(),
-                  "x = " + engineering_text(zoomed.surface_to_x(released.x())) +
-                      "    y = " + engineering_text(zoomed.surface_to_y(released.y())));
+        EXPECT_EQ(readout->text(), "x = " + eng(zoomed.surface_to_x(released.x())) +
+                                       "    y = " + eng(zoomed.surface_to_y(released.y())));
         // The picture shows the zoomed view.
         QApplication::processEvents();
         auto shown_now = geometry();
@@ -271,23 +276,13 @@ TEST_F(qt_plot, TheReadOutShowsTheCursorInDataUnits) {
     const double x = std::pow(10.0, std::log10(g.x0) + (at.x() - g.left) / g.width *
                                                            (std::log10(g.x1) - std::log10(g.x0)));
     const double y = g.y1 - (at.y() - g.top) / g.height * (g.y1 - g.y0);
-    EXPECT_EQ(readout->text(), "x = " + engineering_text(x) + "    y = " + engineering_text(y));
+    EXPECT_EQ(readout->text(), "x = " + eng(x) + "    y = " + eng(y));
     EXPECT_TRUE(std::regex_match(readout->text().toStdString(),
                                  std::regex(R"(x = \d+(\.\d+)?e3    y = -\d+(\.\d+)?)")))
         << readout->text().toStdString();
     // Outside the plot box the read-out is empty.
     QTest::mouseMove(canvas, QPoint(2, 2));
     EXPECT_EQ(readout->text(), "");
-}
-
-TEST(engineering_text, WritesExponentsInThrees) {
-    const std::pair<double, const char*> cases[] = {
-        {1.23e6, "1.23e6"}, {-45.6, "-45.6"},    {4.7e-7, "470e-9"}, {12345.6, "12.35e3"},
-        {999.96e3, "1e6"},  {1e-3, "1e-3"},      {0, "0"},           {1, "1"},
-        {NAN, "NaN"},       {-INFINITY, "-Inf"},
-    };
-    for (const auto& [v, text] : cases)
-        EXPECT_EQ(engineering_text(v), text) << v;
 }
 
 TEST_F(qt_plot, PrintWritesWhatTheWindowShows) {

@@ -7,9 +7,9 @@
 #include <QMainWindow>
 #include <QTest>
 
-#include "apply_fixture.h"
 #include "qt_fixture.h"
 #include "window/parts_window.h"
+#include "window/tests/apply_fixture.h"
 #include "window/view/plot_canvas.h"
 
 namespace window_test {

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "window/tests/window_fixture.h"
 #include "window/view/qt_view.h"
-#include "window_fixture.h"
 
 namespace window_test {
 

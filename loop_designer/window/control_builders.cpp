@@ -1,0 +1,57 @@
+#include "window/control_builders.h"
+
+namespace loop_window {
+
+using namespace loop_runtime;
+
+handle add_panel(runtime& rt, handle figure, const std::string& title, grid_cell cell) {
+    handle p = rt.create(object_type::panel, figure);
+    rt.modify(p, property::string, [&](graphics_object& o) {
+        o.string = title;
+        o.cell = cell;
+    });
+    return p;
+}
+
+handle add_control(runtime& rt, handle parent, const control_spec& c) {
+    handle h = rt.create(object_type::control, parent, c.tag);
+    rt.modify(h, property::string, [&](graphics_object& o) {
+        o.style = c.style;
+        o.string = c.text;
+        o.cell = c.cell;
+        o.callback = c.callback;
+        o.tooltip = c.tooltip;
+    });
+    return h;
+}
+
+std::string callback_of(const std::string& tag) {
+    return tag + "_Callback";
+}
+
+namespace {
+
+handle add_menu(runtime& rt, handle parent, const std::string& tag, const std::string& label,
+                const std::string& accelerator, const std::string& callback) {
+    handle h = rt.create(object_type::menu, parent, tag);
+    rt.modify(h, property::label, [&](graphics_object& o) {
+        o.label = label;
+        o.accelerator = accelerator;
+        o.callback = callback;
+    });
+    return h;
+}
+
+} // namespace
+
+handle add_menu_header(runtime& rt, handle figure, const std::string& tag, const std::string& label,
+                       bool with_callback) {
+    return add_menu(rt, figure, tag, label, {}, with_callback ? callback_of(tag) : std::string());
+}
+
+handle add_menu_item(runtime& rt, handle menu, const std::string& tag, const std::string& label,
+                     const std::string& accelerator) {
+    return add_menu(rt, menu, tag, label, accelerator, callback_of(tag));
+}
+
+} // namespace loop_window

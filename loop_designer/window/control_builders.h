@@ -1,0 +1,39 @@
+#pragma once
+
+// The builders both windows' layouts make their panels, controls and menus
+// with, so that a control or a menu item is made the same way wherever it
+// is (its callback, its tooltip, its place in the grid).
+#include <string>
+
+#include "runtime/runtime.h"
+
+namespace loop_window {
+
+// A titled panel in a cell of the figure's grid.
+loop_runtime::handle add_panel(loop_runtime::runtime& rt, loop_runtime::handle figure,
+                               const std::string& title, loop_runtime::grid_cell cell);
+
+struct control_spec {
+    loop_runtime::control_style style = loop_runtime::control_style::text;
+    std::string tag;  // empty: a control nothing looks up
+    std::string text; // its String
+    loop_runtime::grid_cell cell;
+    std::string callback; // empty: none (labels)
+    std::string tooltip;
+};
+loop_runtime::handle add_control(loop_runtime::runtime& rt, loop_runtime::handle parent,
+                                 const control_spec& c);
+
+// The callback a control or menu of this tag runs by convention.
+std::string callback_of(const std::string& tag);
+
+// A menu in the menu bar (parent the figure) or an item under one. An item
+// always runs its tag's callback; a header runs it when with_callback.
+loop_runtime::handle add_menu_header(loop_runtime::runtime& rt, loop_runtime::handle figure,
+                                     const std::string& tag, const std::string& label,
+                                     bool with_callback);
+loop_runtime::handle add_menu_item(loop_runtime::runtime& rt, loop_runtime::handle menu,
+                                   const std::string& tag, const std::string& label,
+                                   const std::string& accelerator = {});
+
+} // namespace loop_window
