@@ -35,7 +35,7 @@ void readout_collector::nominal_design(const apply_inputs& in,
     if (parts_asked_)
         out_.parts = parts::compute_parts(*out_.design, inputs_);
     if (in.pll_plot_type == "noise" && out_.parts && *out_.parts)
-        budget_.start(**out_.parts, inputs_, {}, in.noise, band_ ? &*band_ : nullptr);
+        budget_.start(**out_.parts, inputs_, in.noise, band_ ? &*band_ : nullptr);
 }
 
 void readout_collector::add_case(const loop_engine::sweep_case& c,

@@ -18,6 +18,7 @@
 #include "engine/parts/checked.h"
 #include "engine/parts/eseries.h"
 #include "engine/parts/margins.h"
+#include "engine/parts/noise_budget.h"
 #include "engine/parts/realise.h"
 
 #include <limits>
@@ -55,6 +56,7 @@ struct parts_inputs {
     double band_f1 = not_given;
     double band_f2 = not_given;
     double lock_tol = 1e-3; // lock time tolerance relative to the step (read_case)
+    budget_inputs budget;   // the noise budget's temperature, op-amps and extra sources
 };
 
 // The design as Apply has it.
