@@ -49,6 +49,8 @@ int batch_main(const std::vector<std::string>& args, std::istream& in, std::ostr
         ->check(CLI::IsMember(batch_plot_kinds()));
     app.add_option("--mask", o.mask, "A mask file for the phase-noise plot");
     app.add_option("--print", o.print, "Where to print the plot (.eps, .epsc, .pdf, .svg, .png)");
+    app.add_option("--netlist", o.netlist,
+                   "Where to write the built loop filter as an ngspice netlist");
     app.add_option("--set", sets, "NAME=TEXT: type TEXT into the entry field NAME before Apply")
         ->allow_extra_args(false);
     app.add_option("--transient", o.transient,
@@ -76,7 +78,7 @@ int batch_main(const std::vector<std::string>& args, std::istream& in, std::ostr
             throw CLI::RequiredError("design");
         o.trace_edges = trace == "edges";
         if (jsonl && (!o.plot.empty() || !o.mask.empty() || !o.print.empty() || !sets.empty() ||
-                      !o.transient.empty() || o.trace_edges))
+                      !o.transient.empty() || o.trace_edges || !o.netlist.empty()))
             throw CLI::ValidationError("--jsonl", "takes its runs from standard input alone");
     } catch (const CLI::CallForHelp&) {
         out << app.help();

@@ -5,7 +5,7 @@
 //
 //   loop_designer batch DESIGN.mat [--plot pole_zero|transfer|step|noise]
 //                                  [--mask FILE] [--print FILE]
-//                                  [--set NAME=TEXT ...]
+//                                  [--set NAME=TEXT ...] [--netlist FILE]
 //   loop_designer batch --jsonl [--jobs N] < runs.jsonl
 //
 // The design is opened as Open opens it, the mask loaded as Load Mask Data

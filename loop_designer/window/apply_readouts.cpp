@@ -19,7 +19,7 @@ readout_collector::readout_collector(apply_readouts& out, const apply_inputs& in
     : inputs_(to_parts_inputs(settings, divider_ratio(in.noise))),
       parts_asked_(parts_requested(settings, in.pll_type)),
       other_types_input_(other_types_input(settings, in.pll_type)), n_(in.pll_order),
-      type_(in.pll_type), fo_(in.fo), out_(out) {
+      type_(in.pll_type), fo_(in.fo), out_(out), budget_(out.budget, in.noise) {
     out_.divider_ratio = inputs_.N;
     if (in.noise.ref_freq_val.is_defined())
         out_.ref_freq = in.noise.ref_freq_val.first();
@@ -39,6 +39,8 @@ void readout_collector::nominal_design(const apply_inputs& in,
         out_.parts = parts::compute_parts(*out_.design, inputs_);
     else if (other_types_input_)
         out_.parts = parts::checked<parts::parts_result>::refused(*other_types_input_);
+    if (in.pll_plot_type == "noise" && out_.parts && *out_.parts)
+        budget_.start(**out_.parts, inputs_, in.noise, band_ ? &*band_ : nullptr);
 }
 
 void readout_collector::add_case(const loop_engine::sweep_case& c,
@@ -47,6 +49,7 @@ void readout_collector::add_case(const loop_engine::sweep_case& c,
         parts::read_case(c.values, n_, type_, r.para.para_zeros, r.para.para_poles, r.loop, fo_,
                          inputs_.lock_tol, band_ ? &*band_ : nullptr);
     out_.ranges.add(one);
+    budget_.add_case(r.loop);
     out_.cases.push_back({c.values, r.para.para_zeros, r.para.para_poles});
     if (!out_.nominal)
         out_.nominal = std::move(one);

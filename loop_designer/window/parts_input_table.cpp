@@ -1,6 +1,7 @@
 #include "window/parts_input_table.h"
 
 #include "window/lock_input_parsers.h"
+#include "window/budget_input_parsers.h"
 
 #include <vector>
 
@@ -51,6 +52,19 @@ std::vector<parts_input> make_table() {
          lock_number(&lock::v_max, "V", lock_bound::any, true), type2_only},
         {"sim_time", "Sim time (s)", "Simulated time in s; empty: 200/fc", "",
          lock_number(&lock::sim_time, "s", lock_bound::positive, true), type2_only},
+        // The noise budget's inputs: every case's budget changes with them.
+        {"temp_k", "T (K)", "Temperature of the filter's resistors in K", "300",
+         budget_positive(&budget_fields::temp_k, "K"), reapplies},
+        {"opamp_en", "Op-amp en (V/\u221aHz)", "Each op-amp's voltage noise, in series with its + input", "0",
+         budget_non_negative(&budget_fields::opamp_en, "V/sqrt(Hz)"), reapplies},
+        {"opamp_in", "Op-amp in (A/\u221aHz)", "Each op-amp's current noise into each input", "0",
+         budget_non_negative(&budget_fields::opamp_in, "A/sqrt(Hz)"), reapplies},
+        {"ref_noise", "Reference (dBc/Hz)", "Reference oscillator: level [corner Hz [slope dB/dec]]; empty: none", "",
+         budget_level(&budget_fields::ref_noise), reapplies},
+        {"pll_fom", "PLL FOM (dBc/Hz)", "Synthesizer figure of merit [flicker figure]; empty: none", "",
+         budget_figure_of_merit(&budget_fields::pll_fom), reapplies},
+        {"vco_table", "VCO table file", "Measured VCO: rows of offset (Hz), level (dBc/Hz); empty: none", "",
+         budget_table_file(&budget_fields::vco_table), reapplies},
     };
     // clang-format on
 }

@@ -3,6 +3,7 @@
 // plot; and the panel's texts written into it.
 #include "window/control_builders.h"
 #include "window/parts_bode.h"
+#include "window/parts_budget_text.h"
 #include "window/parts_input_table.h"
 #include "window/parts_window.h"
 
@@ -29,6 +30,8 @@ void parts_menus(runtime& rt, handle fig) {
     add_menu_item(rt, file, "parts_print", "&Print...", "Ctrl+P");
     add_menu_item(rt, file, "parts_export_plot", "&Export Plot...", "Ctrl+E");
     add_menu_item(rt, file, "export_parts", "Export P&arts...", "Ctrl+Shift+E");
+    add_menu_item(rt, file, "export_netlist", "Export &Netlist...", "Ctrl+Shift+N");
+    add_menu_item(rt, file, "export_budget", "Export &Budget...", "Ctrl+Shift+B");
     handle edit = add_menu_header(rt, fig, "parts_edit_menu", "&Edit", false);
     add_menu_item(rt, edit, "copy_parts", "Copy &Parts", "Ctrl+Shift+C");
 }
@@ -87,6 +90,8 @@ handle build_parts_window(runtime& rt, handle design_figure) {
                 {row, 1, 1, 1}, "parts_input_Callback", std::string(f.tooltip));
         ++row;
     }
+    control(rt, inputs, control_style::pushbutton, "vco_table_browse", "VCO Table File...",
+            {row, 1, 1, 1}, "vco_table_browse_Callback");
     handle table = add_panel(rt, fig, "Parts", {0, 1, 1, 1});
     const char* headings[] = {"Reference", "Exact", "Rounded", "Series"};
     for (int c = 0; c < 4; ++c)
@@ -107,8 +112,10 @@ handle build_parts_window(runtime& rt, handle design_figure) {
         control(rt, loop, control_style::text, {}, groups[g][1], {2 * g, 0, 1, 1});
         control(rt, loop, control_style::text, groups[g][0], "-", {2 * g + 1, 0, 1, 1});
     }
-    control(rt, fig, control_style::text, parts_status_tag, "", {1, 0, 1, 3});
-    build_bode_axes(rt, fig, {2, 0, 1, 3});
+    control(rt, fig, control_style::text, parts_status_tag, "", {1, 0, 1, 4});
+    build_bode_axes(rt, fig, {2, 0, 1, 4});
+    handle budget = add_panel(rt, fig, "Noise budget (min \u2026 max)", {0, 3, 1, 1});
+    control(rt, budget, control_style::text, parts_budget_text_tag, "-", {0, 0, 1, 1});
     rt.store_guidata(fig, parts_window_record{design_figure});
     return fig;
 }
@@ -148,6 +155,8 @@ void show_parts_panel(runtime& rt, handle fig, const parts_panel& panel,
     }
     rt.set_string(tagged(rt, fig, parts_status_tag), panel.refusal());
     draw_parts_bode(rt, fig, panel, panel.greyed());
+    if (const auto& last = panel.last_apply())
+        rt.set_string(tagged(rt, fig, parts_budget_text_tag), budget_text(last->budget));
 }
 
 } // namespace loop_window

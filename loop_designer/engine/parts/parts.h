@@ -19,6 +19,7 @@
 #include "engine/parts/eseries.h"
 #include "engine/parts/lock_request.h"
 #include "engine/parts/margins.h"
+#include "engine/parts/noise_budget.h"
 #include "engine/parts/realise.h"
 
 #include <limits>
@@ -57,6 +58,7 @@ struct parts_inputs {
     double band_f2 = not_given;
     double lock_tol = 1e-3; // lock time tolerance relative to the step (read_case)
     lock_request lock;      // the lock simulation's step and imperfections
+    budget_inputs budget;   // the noise budget's temperature, op-amps and extra sources
 };
 
 // The design as Apply has it.
