@@ -53,7 +53,8 @@ struct parts_inputs {
     // The jitter band in Hz; NaN: the noise plot's own grid.
     double band_f1 = not_given;
     double band_f2 = not_given;
-    double lock_tol = 1e-3; // lock time tolerance relative to the step (read_case)
+    double lock_tol = 1e-3;    // lock time tolerance relative to the step (read_case)
+    double i_leak = not_given; // the pump's leakage current, A (type 2): reference spurs
 };
 
 // The design as Apply has it.

@@ -1,0 +1,86 @@
+#include "engine/parts/nominal_jitter.h"
+
+#include "engine/parts/format.h"
+#include "engine/parts/message_sink.h"
+#include "engine/parts/readouts.h"
+
+namespace loop_engine::parts {
+
+namespace {
+
+// Keeps the first dialog or console line: a synthesis that reports anything
+// did not give the design asked for.
+struct first_report : dialog_sink {
+    std::string message;
+    void error_dialog(const std::string& m, const std::string&) override { keep(m); }
+    void console_line(const std::string& line) override { keep(line); }
+    void keep(const std::string& m) {
+        if (message.empty())
+            message = m.empty() ? "the synthesis failed" : m;
+    }
+};
+
+} // namespace
+
+jitter_of_case band_jitter_of(std::shared_ptr<const noise_setup> band) {
+    return [band = std::move(band)](const nominal_case& c) -> checked<double> {
+        return band_jitter(*band, c.loop);
+    };
+}
+
+point_evaluator nominal_evaluator(const design_setting& d, std::optional<parts_inputs> parts,
+                                  jitter_of_case jitter) {
+    return [d, parts = std::move(parts), jitter = std::move(jitter)](double fo, double fz_fo) {
+        search_point p;
+        p.fo = fo;
+        p.fz_fo = d.type == 2 ? fz_fo : 0.0;
+        first_report sink;
+        const parasitic_functions para =
+            form_parasitic_functions(fo, d.parasitics, first_parasitic_values, sink);
+        const auto values = calc_open_loop_values(fo, fz_fo, d.n, d.type, d.shape, para.para_zeros,
+                                                  para.para_poles, d.pripple, d.sripple, sink);
+        std::optional<closed_loop> loop;
+        if (values && sink.message.empty())
+            loop = open_to_closed(*values, d.n, d.type, para.para_zeros, para.para_poles, sink);
+        if (!loop || !sink.message.empty()) {
+            p.reason = sink.message.empty() ? "no loop can be formed" : sink.message;
+            return p;
+        }
+        nominal_case c{parts_design{*values, d.n, d.type, fo, d.parasitics}, *loop, nullptr};
+        std::optional<checked<parts_result>> built;
+        if (parts) {
+            built.emplace(compute_parts(c.design, *parts));
+            if (!*built) {
+                p.reason = "no parts: " + built->error;
+                return p;
+            }
+            c.parts = &**built;
+            p.pm = (*built)->design_margins.pm;
+        } else {
+            p.pm = realised_margins(*values, d.n, d.type, para.para_zeros, para.para_poles, fo).pm;
+        }
+        const checked<double> j = jitter(c);
+        if (!j)
+            p.reason = j.error;
+        else if (!std::isfinite(*j))
+            p.reason = "the jitter is not finite";
+        else
+            p.jitter_fs = *j;
+        return p;
+    };
+}
+
+checked<point_evaluator> design_jitter_evaluator(const design_setting& design,
+                                                 const noise_inputs& noise,
+                                                 const parts_inputs& inputs, bool with_parts) {
+    noise_inputs at_typed = noise;
+    at_typed.fo = design.fo;
+    auto band = band_noise_setup(inputs, at_typed);
+    if (!band)
+        return checked<point_evaluator>::refused(band.error);
+    auto shared = std::make_shared<const noise_setup>(std::move(*band.value));
+    return nominal_evaluator(design, with_parts ? std::optional(inputs) : std::nullopt,
+                             band_jitter_of(std::move(shared)));
+}
+
+} // namespace loop_engine::parts
