@@ -138,18 +138,17 @@ std::string e_format(double x) {
 
 } // namespace
 
+std::span<const named_value<filter_shape>> shape_names() {
+    static constexpr named_value<filter_shape> names[] = {{filter_shape::butter, "butter"},
+                                                          {filter_shape::bessel, "bessel"},
+                                                          {filter_shape::cheby1, "cheby1"},
+                                                          {filter_shape::cheby2, "cheby2"},
+                                                          {filter_shape::elliptical, "elliptical"}};
+    return names;
+}
+
 std::optional<filter_shape> shape_from_name(std::string_view name) {
-    if (name == "butter")
-        return filter_shape::butter;
-    if (name == "bessel")
-        return filter_shape::bessel;
-    if (name == "cheby1")
-        return filter_shape::cheby1;
-    if (name == "cheby2")
-        return filter_shape::cheby2;
-    if (name == "elliptical")
-        return filter_shape::elliptical;
-    return std::nullopt;
+    return value_named(shape_names(), name);
 }
 
 std::optional<open_loop_values> ideal_closed_to_ideal_open(double fo, double fz_over_fo, int n,

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "engine/loop_model.h"
+#include "engine/named_values.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -10,7 +12,9 @@ namespace loop_engine {
 
 enum class filter_shape { butter, bessel, cheby1, cheby2, elliptical };
 
-// "butter", "bessel", "cheby1", "cheby2" or "elliptical"; empty otherwise.
+// "butter", "bessel", "cheby1", "cheby2" and "elliptical" (the design
+// window's shape names).
+std::span<const named_value<filter_shape>> shape_names();
 std::optional<filter_shape> shape_from_name(std::string_view name);
 
 // The ideal closed loop of order n: a complex pair of natural frequency fco

@@ -2,6 +2,7 @@
 // and after rounding, the sweep's read-outs, the refusal line and the Bode
 // plot; and the panel's texts written into it.
 #include "window/parts_bode.h"
+#include "window/parts_input_table.h"
 #include "window/parts_window.h"
 
 namespace loop_window {
@@ -14,25 +15,6 @@ struct parts_window_record {
 };
 
 const rgb greyed_text{0.55, 0.55, 0.55};
-
-struct input_field {
-    const char* setting;
-    const char* label;
-    const char* tooltip;
-};
-
-const input_field input_fields[] = {
-    {"icp", "Icp (A)", "Charge-pump current in A"},
-    {"kd", "Kd (V/rad)", "Phase detector gain in V/rad"},
-    {"kv", "Kv (Hz/V)", "VCO gain in Hz/V"},
-    {"topology", "Topology", "Third order: active, passive or ladder"},
-    {"free", "Free choice", "NAME=VALUE, such as C3=1e-9; empty: the defaults"},
-    {"r_series", "R series", "E12, E24, E96 or none"},
-    {"c_series", "C series", "E12, E24, E96 or none"},
-    {"band_f1", "Band f1 (Hz)", "Jitter band start in Hz; empty: the noise plot's"},
-    {"band_f2", "Band f2 (Hz)", "Jitter band end in Hz; empty: the noise plot's"},
-    {"lock_tol", "Lock tolerance", "Lock time tolerance relative to the step"},
-};
 
 handle control(runtime& rt, handle parent, control_style style, const std::string& tag,
                const std::string& text, grid_cell cell, const std::string& callback = {},
@@ -127,10 +109,10 @@ handle build_parts_window(runtime& rt, handle design_figure) {
     parts_menus(rt, fig);
     handle inputs = panel(rt, fig, "Inputs", {0, 0, 1, 1});
     int row = 0;
-    for (const input_field& f : input_fields) {
-        control(rt, inputs, control_style::text, {}, f.label, {row, 0, 1, 1});
-        control(rt, inputs, control_style::edit, parts_input_tag(f.setting), "", {row, 1, 1, 1},
-                "parts_input_Callback", f.tooltip);
+    for (const parts_input& f : parts_input_table()) {
+        control(rt, inputs, control_style::text, {}, std::string(f.label), {row, 0, 1, 1});
+        control(rt, inputs, control_style::edit, parts_input_tag(std::string(f.name)), "",
+                {row, 1, 1, 1}, "parts_input_Callback", std::string(f.tooltip));
         ++row;
     }
     handle table = panel(rt, fig, "Parts", {0, 1, 1, 1});
@@ -161,13 +143,12 @@ handle build_parts_window(runtime& rt, handle design_figure) {
 
 void show_parts_panel(runtime& rt, handle fig, const parts_panel& panel,
                       const parts_settings& settings, int type) {
-    for (const input_field& f : input_fields) {
-        handle h = tagged(rt, fig, parts_input_tag(f.setting));
-        rt.set_string(h, *parts_setting(settings, f.setting));
-        // The detector's gain the design's type uses; the other is off.
-        const bool unused = (type == 1 && std::string(f.setting) == "icp") ||
-                            (type == 2 && std::string(f.setting) == "kd");
-        rt.set_enable(h, unused ? "off" : "on");
+    for (const parts_input& f : parts_input_table()) {
+        handle h = tagged(rt, fig, parts_input_tag(std::string(f.name)));
+        rt.set_string(h, *parts_setting(settings, f.name));
+        // An input the design's type does not use (the other detector's
+        // gain) is off.
+        rt.set_enable(h, used_by_type(f, type) ? "on" : "off");
     }
     const rgb ink = panel.greyed() ? greyed_text : colours::black;
     std::vector<parts_row> rows = panel.rows();

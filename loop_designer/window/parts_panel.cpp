@@ -1,5 +1,7 @@
 #include "window/parts_panel.h"
 
+#include "window/parts_input_table.h"
+
 #include <cstdio>
 
 namespace loop_window {
@@ -62,7 +64,8 @@ bool parts_panel::set_input(parts_settings& settings, const std::string& name,
 }
 
 bool parts_panel::changes_sweep_readouts(const std::string& name) {
-    return name == "band_f1" || name == "band_f2" || name == "lock_tol";
+    const parts_input* input = find_parts_input(name);
+    return input && (input->use & reapplies);
 }
 
 void parts_panel::recompute(const parts_settings& settings) {

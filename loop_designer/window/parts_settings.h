@@ -2,8 +2,8 @@
 
 // The inputs of the parts of a design as the user gives them: texts, kept
 // with the window state and saved in design files beside the design. Each
-// text is checked when it is set, so a stored setting always converts.
-#include <map>
+// text is checked when it is set, so a stored setting always converts. The
+// inputs themselves are described in parts_input_table.h.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,16 +14,9 @@
 namespace loop_window {
 
 struct parts_settings {
-    std::string icp;                 // charge-pump current, A (type 2); empty: not given
-    std::string kd;                  // detector gain, V/rad (type 1); empty: not given
-    std::string kv;                  // VCO gain, Hz/V; empty: not given
-    std::string topology = "active"; // active | passive | ladder
-    std::string free;                // NAME=VALUE[, NAME=VALUE]: the free choice
-    std::string r_series = "E96";    // E12 | E24 | E96 | none
-    std::string c_series = "E12";
-    std::string band_f1; // jitter band, Hz; empty: the noise plot's grid
-    std::string band_f2;
-    std::string lock_tol = "1e-3"; // lock tolerance, relative to the step
+    parts_settings(); // every input at its default text
+    // One text per input, in the table's order.
+    std::vector<std::string> texts;
 
     bool operator==(const parts_settings&) const = default;
 };
@@ -39,8 +32,9 @@ const std::string* parts_setting(const parts_settings& s, std::string_view name)
 std::optional<std::string> set_parts_setting(parts_settings& s, std::string_view name,
                                              std::string text);
 
-// True when the parts can be asked for: Kv and the detector's gain (Icp for
-// type 2, Kd for type 1) are given.
+// True when the parts can be asked for: every input needed by a design of
+// this type (Kv and the detector's gain: Icp for type 2, Kd for type 1) is
+// given.
 bool parts_requested(const parts_settings& s, int type);
 
 // The engine's inputs; N is out_freq/ref_freq of the design.

@@ -49,29 +49,20 @@ bool at_or_above_geometric_mean(double v, double lo, double hi) {
 
 } // namespace
 
+std::span<const named_value<e_series>> series_names() {
+    static constexpr named_value<e_series> names[] = {{e_series::E12, "E12"},
+                                                      {e_series::E24, "E24"},
+                                                      {e_series::E96, "E96"},
+                                                      {e_series::none, "none"}};
+    return names;
+}
+
 std::optional<e_series> series_from_name(std::string_view name) {
-    if (name == "E12")
-        return e_series::E12;
-    if (name == "E24")
-        return e_series::E24;
-    if (name == "E96")
-        return e_series::E96;
-    if (name == "none")
-        return e_series::none;
-    return std::nullopt;
+    return value_named(series_names(), name);
 }
 
 std::string_view series_name(e_series s) {
-    switch (s) {
-    case e_series::E12:
-        return "E12";
-    case e_series::E24:
-        return "E24";
-    case e_series::E96:
-        return "E96";
-    default:
-        return "none";
-    }
+    return name_of(series_names(), s);
 }
 
 std::span<const int> series_mantissas(e_series s) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/named_values.h"
+
 #include <optional>
 #include <span>
 #include <string_view>
@@ -10,7 +12,8 @@ namespace loop_engine::parts {
 // exact value.
 enum class e_series { none, E12, E24, E96 };
 
-// "E12", "E24", "E96" or "none"; empty otherwise.
+// "E12", "E24", "E96" and "none" (batch options, design files).
+std::span<const named_value<e_series>> series_names();
 std::optional<e_series> series_from_name(std::string_view name);
 std::string_view series_name(e_series s);
 

@@ -107,18 +107,18 @@ std::optional<std::string> check_parts(const part_set& p) {
 
 } // namespace
 
+std::span<const named_value<topology>> topology_names() {
+    static constexpr named_value<topology> names[] = {
+        {topology::active, "active"}, {topology::passive, "passive"}, {topology::ladder, "ladder"}};
+    return names;
+}
+
 std::optional<topology> topology_from_name(std::string_view name) {
-    if (name == "active")
-        return topology::active;
-    if (name == "passive")
-        return topology::passive;
-    if (name == "ladder")
-        return topology::ladder;
-    return std::nullopt;
+    return value_named(topology_names(), name);
 }
 
 std::string_view topology_name(topology t) {
-    return t == topology::passive ? "passive" : t == topology::ladder ? "ladder" : "active";
+    return name_of(topology_names(), t);
 }
 
 checked<parts_result> compute_parts(const parts_design& d, const parts_inputs& in) {

@@ -23,6 +23,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,6 +102,7 @@ struct parts_result {
 };
 
 // "active", "passive", "ladder" and back (batch options, design files).
+std::span<const named_value<topology>> topology_names();
 std::optional<topology> topology_from_name(std::string_view name);
 std::string_view topology_name(topology t);
 

@@ -496,11 +496,11 @@ TEST_F(design_files, a_failed_write_keeps_the_old_file_and_reports) {
 
 TEST_F(design_files, parts_inputs_round_trip_and_odd_ones_keep_their_defaults) {
     pll_handles hs = handles();
-    hs.parts.kd = "0.5";
-    hs.parts.kv = "2e7";
-    hs.parts.r_series = "none";
-    hs.parts.band_f1 = "1e3";
-    hs.parts.lock_tol = "1e-4";
+    ASSERT_FALSE(loop_window::set_parts_setting(hs.parts, "kd", "0.5"));
+    ASSERT_FALSE(loop_window::set_parts_setting(hs.parts, "kv", "2e7"));
+    ASSERT_FALSE(loop_window::set_parts_setting(hs.parts, "r_series", "none"));
+    ASSERT_FALSE(loop_window::set_parts_setting(hs.parts, "band_f1", "1e3"));
+    ASSERT_FALSE(loop_window::set_parts_setting(hs.parts, "lock_tol", "1e-4"));
     store(rt, fig, hs);
     const loop_window::parts_settings saved = hs.parts;
     answer(dir / "p.mat");
@@ -539,8 +539,8 @@ TEST_F(design_files, parts_inputs_round_trip_and_odd_ones_keep_their_defaults) {
     ASSERT_TRUE(console().empty()) << console().front();
     EXPECT_EQ(text("fo_value"), "3e6");
     loop_window::parts_settings expected;
-    expected.topology = "passive";
-    expected.c_series = "E24";
+    ASSERT_FALSE(loop_window::set_parts_setting(expected, "topology", "passive"));
+    ASSERT_FALSE(loop_window::set_parts_setting(expected, "c_series", "E24"));
     EXPECT_EQ(handles().parts, expected);
     auto boxes = svc.events_of(service_event::kind::message_box);
     ASSERT_EQ(boxes.size(), 1u);

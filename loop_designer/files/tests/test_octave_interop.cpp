@@ -120,11 +120,11 @@ TEST_F(octave_interop, designs_octave_saves_open_in_either_format) {
 
 TEST_F(octave_interop, parts_inputs_travel_beside_an_unchanged_varlist) {
     pll_handles hs = handles();
-    hs.parts.icp = "1e-3";
-    hs.parts.kv = "30e6";
-    hs.parts.topology = "ladder";
-    hs.parts.c_series = "E24";
-    hs.parts.free = "C3=1e-9";
+    ASSERT_FALSE(loop_window::set_parts_setting(hs.parts, "icp", "1e-3"));
+    ASSERT_FALSE(loop_window::set_parts_setting(hs.parts, "kv", "30e6"));
+    ASSERT_FALSE(loop_window::set_parts_setting(hs.parts, "topology", "ladder"));
+    ASSERT_FALSE(loop_window::set_parts_setting(hs.parts, "c_series", "E24"));
+    ASSERT_FALSE(loop_window::set_parts_setting(hs.parts, "free", "C3=1e-9"));
     store(rt, fig, hs);
     const loop_window::parts_settings saved = hs.parts;
     answer(dir / "ours.mat");
@@ -157,7 +157,7 @@ TEST_F(octave_interop, parts_inputs_travel_beside_an_unchanged_varlist) {
     menu("open");
     ASSERT_TRUE(console().empty()) << console().front();
     loop_window::parts_settings expected = saved;
-    expected.kv = "45e6";
+    ASSERT_FALSE(loop_window::set_parts_setting(expected, "kv", "45e6"));
     EXPECT_EQ(handles().parts, expected);
     EXPECT_TRUE(svc.events_of(service_event::kind::message_box).empty());
 

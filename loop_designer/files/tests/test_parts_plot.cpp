@@ -18,8 +18,8 @@ class parts_plot : public files_program {
              {"pll_type", 2.0},
              {"fz_over_fo_value", "0.25"}});
         pll_handles hs = handles();
-        hs.parts.icp = "1e-3";
-        hs.parts.kv = "30e6";
+        ASSERT_FALSE(loop_window::set_parts_setting(hs.parts, "icp", "1e-3"));
+        ASSERT_FALSE(loop_window::set_parts_setting(hs.parts, "kv", "30e6"));
         store(rt, fig, hs);
         apply();
         for (handle m : rt.tagged_objects(fig))

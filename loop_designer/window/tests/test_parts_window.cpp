@@ -61,7 +61,7 @@ TEST_F(parts_window, ShowsThePartsOfTheAppliedDesignAndRecomputesOnInput) {
     type_parts("icp", "2e-3");
     EXPECT_NEAR(panel().result()->parts[0].exact / c1, 2.0, 1e-9);
     // The design window's state holds what was typed, for Apply and Save.
-    EXPECT_EQ(handles().parts.icp, "2e-3");
+    EXPECT_EQ(*parts_setting(handles().parts, "icp"), "2e-3");
 }
 
 TEST_F(parts_window, RefusalsShowAsALineAndGreyTheLastResult) {
@@ -83,7 +83,7 @@ TEST_F(parts_window, RefusalsShowAsALineAndGreyTheLastResult) {
         EXPECT_NE(rt.get(in_parts("parts_cell_0_1")).foreground_color, black);
         EXPECT_TRUE(svc.events_of(kind::error_dialog).empty()); // no dialog
     }
-    EXPECT_EQ(handles().parts.icp, "1e-3"); // a refused text is not kept
+    EXPECT_EQ(*parts_setting(handles().parts, "icp"), "1e-3"); // a refused text is not kept
     // Without Kv there are no parts: said as a line, the last ones greyed.
     type_parts("kv", "");
     EXPECT_EQ(shown(parts_status_tag), "Give Icp and Kv for the parts.");

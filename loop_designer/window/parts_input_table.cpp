@@ -1,0 +1,57 @@
+#include "window/parts_input_table.h"
+
+#include <vector>
+
+namespace loop_window {
+
+namespace {
+
+using in = loop_engine::parts::parts_inputs;
+namespace parts = loop_engine::parts;
+
+std::vector<parts_input> make_table() {
+    // clang-format off
+    return {
+        {"icp", "Icp (A)", "Charge-pump current in A", "",
+         positive_or_empty(&in::icp, "A"), type2_only | needed},
+        {"kd", "Kd (V/rad)", "Phase detector gain in V/rad", "",
+         positive_or_empty(&in::kd, "V/rad"), type1_only | needed},
+        {"kv", "Kv (Hz/V)", "VCO gain in Hz/V", "",
+         positive_or_empty(&in::kv, "Hz/V"), needed},
+        {"topology", "Topology", "Third order: active, passive or ladder", "active",
+         one_of(&in::topo, parts::topology_names())},
+        {"free", "Free choice", "NAME=VALUE, such as C3=1e-9; empty: the defaults", "",
+         free_choices(&in::free)},
+        {"r_series", "R series", "E12, E24, E96 or none", "E96",
+         one_of(&in::r_series, parts::series_names())},
+        {"c_series", "C series", "E12, E24, E96 or none", "E12",
+         one_of(&in::c_series, parts::series_names())},
+        {"band_f1", "Band f1 (Hz)", "Jitter band start in Hz; empty: the noise plot's", "",
+         positive_or_empty(&in::band_f1, "Hz"), reapplies},
+        {"band_f2", "Band f2 (Hz)", "Jitter band end in Hz; empty: the noise plot's", "",
+         positive_or_empty(&in::band_f2, "Hz"), reapplies},
+        {"lock_tol", "Lock tolerance", "Lock time tolerance relative to the step", "1e-3",
+         fraction(&in::lock_tol), reapplies},
+    };
+    // clang-format on
+}
+
+} // namespace
+
+std::span<const parts_input> parts_input_table() {
+    static const std::vector<parts_input> table = make_table();
+    return table;
+}
+
+const parts_input* find_parts_input(std::string_view name) {
+    for (const parts_input& input : parts_input_table())
+        if (input.name == name)
+            return &input;
+    return nullptr;
+}
+
+bool used_by_type(const parts_input& input, int type) {
+    return !(input.use & (type == 1 ? type2_only : type1_only));
+}
+
+} // namespace loop_window
