@@ -5,7 +5,7 @@
 //
 //   loop_designer batch DESIGN.mat [--plot pole_zero|transfer|step|noise]
 //                                  [--mask FILE] [--print FILE]
-//                                  [--set NAME=TEXT ...]
+//                                  [--set NAME=TEXT ...] [--optimise fo|fo,fz]
 //   loop_designer batch --jsonl  < runs.jsonl
 //
 // The design is opened as Open opens it, the mask loaded as Load Mask Data
@@ -15,9 +15,11 @@
 // exports it (".pdf", ".svg", ".png"). One JSON object goes to standard
 // output: the result fields' texts, the nominal design's numbers, the sweep
 // cases drawn, the jitter extremes in femtoseconds of a noise run, and every
-// dialog raised, in order. With --jsonl every line of standard input names a
-// run ({"design": PATH, "set": {NAME: TEXT}, "plot": KIND, "mask": PATH})
-// and gets one report line, in order, from one process.
+// dialog raised, in order; with --optimise the search for the bandwidth of
+// least jitter (batch_optimum.h). With --jsonl every line of standard input
+// names a run ({"design": PATH, "set": {NAME: TEXT}, "plot": KIND, "mask":
+// PATH, "optimise": "fo"}) and gets one report line, in order, from one
+// process.
 #include <istream>
 #include <ostream>
 #include <string>

@@ -22,12 +22,17 @@ struct batch_options {
     std::string design, plot, mask, print;
     // NAME=TEXT settings in the order given: entry fields by tag.
     std::vector<std::pair<std::string, std::string>> sets;
+    // "fo" or "fo,fz": search the bandwidth (and fz/fo) of least jitter.
+    std::string optimise;
 };
 
 struct batch_outcome {
     int status = batch_ok;
     nlohmann::ordered_json report; // null when the run could not be made
 };
+
+// What --optimise takes.
+const std::vector<std::string>& batch_optimise_kinds();
 
 // The plot kinds --plot takes.
 const std::vector<std::string>& batch_plot_kinds();

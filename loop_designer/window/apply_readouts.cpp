@@ -1,5 +1,7 @@
 #include "window/apply_readouts.h"
 
+#include <cmath>
+
 namespace loop_window {
 
 namespace {
@@ -19,6 +21,8 @@ readout_collector::readout_collector(apply_readouts& out, const apply_inputs& in
     : inputs_(to_parts_inputs(settings, divider_ratio(in.noise))),
       parts_asked_(parts_requested(settings, in.pll_type)), n_(in.pll_order), type_(in.pll_type),
       fo_(in.fo), out_(out) {
+    if (in.noise.ref_freq_val.is_defined())
+        ref_freq_ = in.noise.ref_freq_val.first();
     out_.divider_ratio = inputs_.N;
     if (in.pll_plot_type != "noise")
         return;
@@ -34,6 +38,8 @@ void readout_collector::nominal_design(const apply_inputs& in,
     out_.design = parts::parts_design{nominal, n_, type_, fo_, in.parasitics};
     if (parts_asked_)
         out_.parts = parts::compute_parts(*out_.design, inputs_);
+    if (out_.parts && *out_.parts && !std::isnan(inputs_.i_leak))
+        out_.spurs = parts::spurs_from_leakage(*out_.design, inputs_, **out_.parts, ref_freq_);
 }
 
 void readout_collector::add_case(const loop_engine::sweep_case& c,

@@ -10,6 +10,7 @@
 
 #include "engine/parts/parts.h"
 #include "engine/parts/readouts.h"
+#include "engine/parts/spurs.h"
 #include "engine/sweep.h"
 #include "window/apply_inputs.h"
 #include "window/parts_settings.h"
@@ -28,6 +29,8 @@ struct apply_readouts {
     std::optional<parts::parts_design> design;
     std::optional<parts::checked<parts::parts_result>> parts;
     double divider_ratio = parts::not_given; // N = out_freq/ref_freq of the design
+    // The leakage spurs of the parts, when the parts and a leakage are given.
+    std::optional<parts::checked<parts::leakage_spurs>> spurs;
 
     // Each drawn case's open loop, for the Parts window's Bode plot.
     struct case_loop {
@@ -51,6 +54,7 @@ class readout_collector {
 
   private:
     parts::parts_inputs inputs_;
+    double ref_freq_ = parts::not_given;
     bool parts_asked_ = false;
     int n_ = 0, type_ = 0;
     double fo_ = 0;

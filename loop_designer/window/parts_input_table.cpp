@@ -1,5 +1,7 @@
 #include "window/parts_input_table.h"
 
+#include "window/search_input_parsers.h"
+
 #include <vector>
 
 namespace loop_window {
@@ -32,6 +34,16 @@ std::vector<parts_input> make_table() {
          positive_or_empty(&in::band_f2, "Hz"), reapplies},
         {"lock_tol", "Lock tolerance", "Lock time tolerance relative to the step", "1e-3",
          fraction(&in::lock_tol), reapplies},
+        {"i_leak", "Leakage (A)", "Charge-pump leakage in A: reference spurs; empty: none", "",
+         non_negative_or_empty(&in::i_leak, "A"), type2_only},
+        {"opt_from", "Optimum from (Hz)", "Lowest fo the optimum search tries; empty: fo/10", "",
+         positive_or_empty(&in::opt_from, "Hz")},
+        {"opt_to", "Optimum to (Hz)", "Highest fo the optimum search tries; empty: 10 fo", "",
+         positive_or_empty(&in::opt_to, "Hz")},
+        {"opt_points", "Optimum points", "Points of the search's fo grid", "41",
+         count_between(&in::opt_points, 2, 10000)},
+        {"opt_fz", "Optimise fz/fo", "on: the search varies fz/fo too (type 2)", "off",
+         on_off(&in::opt_fz), type2_only},
     };
     // clang-format on
 }

@@ -4,6 +4,8 @@
 #include "engine/parts/message_sink.h"
 #include "engine/parts/readouts.h"
 
+#include <cmath>
+
 namespace loop_engine::parts {
 
 namespace {
@@ -68,6 +70,16 @@ point_evaluator nominal_evaluator(const design_setting& d, std::optional<parts_i
             p.jitter_fs = *j;
         return p;
     };
+}
+
+search_plan search_plan_for(const parts_inputs& in, double fo, double fz_over_fo, int type) {
+    search_plan p;
+    p.fo_from = std::isnan(in.opt_from) ? fo / 10.0 : in.opt_from;
+    p.fo_to = std::isnan(in.opt_to) ? 10.0 * fo : in.opt_to;
+    p.fo_points = in.opt_points;
+    p.fz_fo = type == 2 ? fz_over_fo : 0.0;
+    p.search_fz = type == 2 && in.opt_fz;
+    return p;
 }
 
 checked<point_evaluator> design_jitter_evaluator(const design_setting& design,

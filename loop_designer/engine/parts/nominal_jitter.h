@@ -48,6 +48,9 @@ jitter_of_case band_jitter_of(std::shared_ptr<const noise_setup> band);
 point_evaluator nominal_evaluator(const design_setting& design, std::optional<parts_inputs> parts,
                                   jitter_of_case jitter);
 
+// The search plan the inputs ask for around the typed fo and fz/fo.
+search_plan search_plan_for(const parts_inputs& inputs, double fo, double fz_over_fo, int type);
+
 // The evaluator for a design as Apply sees it: the band of the parts inputs
 // at the typed fo, and the jitter the design's inputs call for. Refused when
 // the noise step cannot run over that band.
