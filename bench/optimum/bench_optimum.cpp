@@ -108,6 +108,18 @@ int main() {
                 search2 / applies);
     std::printf("optimum fo %.4g Hz: %.4g fs (typed fo: %.4g fs), phase margin %.1f deg\n", b.fo,
                 *b.jitter_fs, one.typed.jitter_fs.value_or(NAN), b.pm.value_or(NAN));
+    // The worked design's reference spur at the typed fo and at the optimum,
+    // with 1 nA of leakage.
+    for (double fo : {1e5, b.fo}) {
+        pll_handles with_leak = s.rt.guidata<pll_handles>(s.fig);
+        set_parts_setting(with_leak.parts, "i_leak", "1e-9");
+        store(s.rt, s.fig, with_leak);
+        s.set_fo(fo);
+        const apply_outcome o = s.apply();
+        if (o.readouts.spurs && *o.readouts.spurs && !(*o.readouts.spurs)->spurs.empty())
+            std::printf("fo %.4g Hz, i_leak 1 nA: spur at f_ref %.1f dBc, ripple %.3g V\n", fo,
+                        (*o.readouts.spurs)->spurs[0].dbc, (*o.readouts.spurs)->ripple_v);
+    }
     std::printf("two threads found the same: %s\n",
                 two.search.best && two.search.best->fo == b.fo ? "yes" : "no");
     return 0;
