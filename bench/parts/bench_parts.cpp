@@ -9,6 +9,7 @@
 // for every margin and -3 dB search the result holds, and the step filter
 // run to the lock time's horizon. The ratio says how much the root refinement, the phase
 // and everything else add on top. Figures are processor time, best of runs.
+#include "bench/cpu_timing.h"
 #include "engine/numeric/discrete.h"
 #include "engine/numeric/response.h"
 #include "engine/parts/parts.h"
@@ -18,11 +19,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <vector>
 
 using namespace loop_engine;
 using namespace loop_engine::parts;
+using bench::per_call;
 
 namespace {
 
@@ -30,25 +31,6 @@ struct quiet_sink : dialog_sink {
     void error_dialog(const std::string&, const std::string&) override {}
     void console_line(const std::string&) override {}
 };
-
-double cpu_now() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
-}
-
-// Seconds per call, the best of several batches: the machine is shared and
-// interference only ever adds time.
-template <class F> double per_call(int batches, int calls, F&& body) {
-    double best = 1e300;
-    for (int b = 0; b < batches; ++b) {
-        const double start = cpu_now();
-        for (int i = 0; i < calls; ++i)
-            body();
-        best = std::min(best, (cpu_now() - start) / calls);
-    }
-    return best;
-}
 
 volatile double sink_value = 0.0;
 

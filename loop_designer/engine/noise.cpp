@@ -117,20 +117,27 @@ std::optional<noise_setup> prepare_noise(const noise_inputs& in, dialog_sink& si
     }
 
     if (s.present.pfd) {
-        const double level = db_to_power(in.ch_pump_val.first());
-        const double corner = optional_value(in.ch_pump_val, 2, 0.0);
-        const double slope =
-            in.ch_pump_val.size() >= 3 ? std::abs(in.ch_pump_val.at(2)) / 10.0 : 1.0;
-        s.pfd_noise.resize(s.f.size());
-        for (std::size_t i = 0; i < s.f.size(); ++i)
-            s.pfd_noise[i] = level * (1.0 + one_over_f(corner, s.f[i], slope));
+        s.pfd_noise = level_with_corner(in.ch_pump_val, s.f);
     }
     return s;
 }
 
+std::vector<double> level_with_corner(const entry_value& v, const std::vector<double>& f) {
+    const double level = db_to_power(v.first());
+    const double corner = optional_value(v, 2, 0.0);
+    const double slope = v.size() >= 3 ? std::abs(v.at(2)) / 10.0 : 1.0;
+    std::vector<double> out(f.size());
+    for (std::size_t i = 0; i < f.size(); ++i)
+        out[i] = level * (1.0 + one_over_f(corner, f[i], slope));
+    return out;
+}
+
 noise_spectra noise_case(const noise_setup& s, const closed_loop& loop) {
+    return noise_case(s, freqs(loop.closed_zeros, loop.closed_poles, s.w));
+}
+
+noise_spectra noise_case(const noise_setup& s, const std::vector<std::complex<double>>& g) {
     const std::size_t n = s.f.size();
-    const auto g = freqs(loop.closed_zeros, loop.closed_poles, s.w);
     noise_spectra out;
     out.S_tn.assign(n, 0.0);
     if (s.present.sd) {
@@ -160,18 +167,31 @@ noise_spectra noise_case(const noise_setup& s, const closed_loop& loop) {
         out.S_tn[i] = total;
     }
 
+    out.integ_noise = integrate_density(s.f, out.S_tn);
+    out.rms_jitter = jitter_fs(out.integ_noise, s.out_freq);
+    return out;
+}
+
+double integrate_density(const std::vector<double>& f, const std::vector<double>& density) {
     // Trapezoids over increasing frequency: a grid given from high to low
     // (xmin above xmax) would otherwise sum to a negative integral.
-    const bool descending = n > 1 && s.f.front() > s.f.back();
+    const std::size_t n = f.size();
+    const bool descending = n > 1 && f.front() > f.back();
     double integ = 0.0;
     for (std::size_t k = 1; k < n; ++k) {
         const std::size_t i = descending ? n - k - 1 : k;
         const std::size_t prev = descending ? i + 1 : i - 1;
-        integ += (out.S_tn[i] + out.S_tn[prev]) / 2.0 * (s.f[i] - s.f[prev]);
+        integ += (density[i] + density[prev]) / 2.0 * (f[i] - f[prev]);
     }
-    out.integ_noise = integ;
-    out.rms_jitter = std::sqrt(2.0 * integ) / two_pi / s.out_freq * 1e15;
-    return out;
+    return integ;
+}
+
+double jitter_fs(double integrated, double out_freq) {
+    return std::sqrt(2.0 * integrated) / two_pi / out_freq * 1e15;
+}
+
+double phase_error_rad(double integrated) {
+    return std::sqrt(2.0 * integrated);
 }
 
 std::vector<noise_curve> noise_plot_curves(const noise_sources& present,

@@ -4,6 +4,7 @@
 #include "engine/entry_value.h"
 #include "engine/loop_model.h"
 
+#include <complex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,6 +65,23 @@ struct noise_spectra {
     double rms_jitter = 0.0;
 };
 noise_spectra noise_case(const noise_setup& setup, const closed_loop& loop);
+// The same from the closed loop's response g over the setup's grid (2 pi f),
+// for callers that need g for more than the plot's sources.
+noise_spectra noise_case(const noise_setup& setup, const std::vector<std::complex<double>>& g);
+
+// The trapezoid integral of a density over the grid f, taken over increasing
+// frequency whichever way the grid runs.
+double integrate_density(const std::vector<double>& f, const std::vector<double>& density);
+
+// RMS jitter (fs) and phase error (radians rms) of an integrated
+// single-sideband phase noise (rad^2 per the density's unit times Hz).
+double jitter_fs(double integrated, double out_freq);
+double phase_error_rad(double integrated);
+
+// A level in dBc/Hz with an optional 1/f corner (Hz) and slope (dB/decade,
+// default 10) as the detector entry reads them: "level [corner [slope]]",
+// over f, linear.
+std::vector<double> level_with_corner(const entry_value& v, const std::vector<double>& f);
 
 // The noise plot's curves of one case, in drawing order with their legend
 // entries: each present source (S-D, detector, VCO) and, with two or more,

@@ -48,6 +48,8 @@ int batch_main(const std::vector<std::string>& args, std::istream& in, std::ostr
         ->check(CLI::IsMember(batch_optimise_kinds()));
     app.add_option("--mask", o.mask, "A mask file for the phase-noise plot");
     app.add_option("--print", o.print, "Where to print the plot (.eps, .epsc, .pdf, .svg, .png)");
+    app.add_option("--netlist", o.netlist,
+                   "Where to write the built loop filter as an ngspice netlist");
     app.add_option("--set", sets, "NAME=TEXT: type TEXT into the entry field NAME before Apply")
         ->allow_extra_args(false);
     auto* lines =
@@ -64,7 +66,7 @@ int batch_main(const std::vector<std::string>& args, std::istream& in, std::ostr
         if (!jsonl && o.design.empty())
             throw CLI::RequiredError("design");
         if (jsonl && (!o.plot.empty() || !o.mask.empty() || !o.optimise.empty() ||
-                      !o.print.empty() || !sets.empty()))
+                      !o.print.empty() || !sets.empty() || !o.netlist.empty()))
             throw CLI::ValidationError("--jsonl", "takes its runs from standard input alone");
     } catch (const CLI::CallForHelp&) {
         out << app.help();

@@ -5,7 +5,8 @@
 //
 //   loop_designer batch DESIGN.mat [--plot pole_zero|transfer|step|noise]
 //                                  [--mask FILE] [--print FILE]
-//                                  [--set NAME=TEXT ...] [--optimise fo|fo,fz]
+//                                  [--set NAME=TEXT ...] [--netlist FILE]
+//                                  [--optimise fo|fo,fz]
 //   loop_designer batch --jsonl  < runs.jsonl
 //
 // The design is opened as Open opens it, the mask loaded as Load Mask Data

@@ -1,6 +1,7 @@
 #include "files/batch_readouts.h"
 
 #include "engine/synthesis.h"
+#include "files/batch_budget.h"
 
 namespace loop_files {
 
@@ -84,6 +85,10 @@ void add_readouts(json& j, const loop_window::apply_outcome& o, bool parts_asked
     // A band the noise run cannot take is a parts input refused too.
     if (parts_error.empty())
         parts_error = r.band_error;
+    if (parts_asked)
+        add_budget(j, r.budget);
+    if (parts_error.empty())
+        parts_error = r.budget.error;
     j["parts_error"] = parts_error.empty() ? json(nullptr) : json(parts_error);
 }
 

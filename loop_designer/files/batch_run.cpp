@@ -9,7 +9,9 @@
 #include "files/batch_readouts.h"
 #include "files/figure_printer.h"
 #include "files/file_callbacks.h"
+#include "files/netlist_export.h"
 #include "files/print.h"
+#include "files/safe_write.h"
 #include "runtime/headless_services.h"
 #include "window/apply_callback.h"
 
@@ -84,6 +86,9 @@ class batch_run {
             std::string command = *print_command(o.print);
             rt_.dispatch(command, control("print"));
         }
+        if (!o.netlist.empty())
+            if (int status = write_built_netlist(o.netlist, err))
+                return {status, nullptr};
         return report(err);
     }
 
@@ -175,6 +180,27 @@ class batch_run {
         }
         store(rt_, fig_, hs);
         return 0;
+    }
+
+    // The built filter as Export Netlist writes it; a run without parts,
+    // or a file that cannot be written, cannot give what was asked for.
+    int write_built_netlist(const std::string& path, std::ostream& err) {
+        const pll_handles handles = rt_.guidata<pll_handles>(fig_);
+        const auto& r = outcome_.readouts;
+        std::optional<std::string> why;
+        if (!r.parts)
+            why = "there are no parts: give kv and the detector's gain (icp or kd)";
+        else if (!*r.parts)
+            why = "the parts were refused: " + r.parts->error;
+        else if (auto text = built_filter_netlist(**r.parts, handles.parts, r.budget.plot_f1,
+                                                  r.budget.plot_f2))
+            why = replace_file_safely(path, *text);
+        else
+            why = text.error;
+        if (!why)
+            return 0;
+        err << "loop_designer batch: --netlist " << path << ": " << *why << "\n";
+        return batch_cannot_run;
     }
 
     batch_outcome report(std::ostream& err) {

@@ -20,6 +20,7 @@ inline constexpr int batch_error_raised = 2; // the design raised an error dialo
 
 struct batch_options {
     std::string design, plot, mask, print;
+    std::string netlist; // where to write the built filter's ngspice netlist
     // NAME=TEXT settings in the order given: entry fields by tag.
     std::vector<std::pair<std::string, std::string>> sets;
     // "fo" or "fo,fz": search the bandwidth (and fz/fo) of least jitter.

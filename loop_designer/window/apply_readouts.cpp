@@ -20,7 +20,7 @@ readout_collector::readout_collector(apply_readouts& out, const apply_inputs& in
                                      const parts_settings& settings)
     : inputs_(to_parts_inputs(settings, divider_ratio(in.noise))),
       parts_asked_(parts_requested(settings, in.pll_type)), n_(in.pll_order), type_(in.pll_type),
-      fo_(in.fo), out_(out) {
+      fo_(in.fo), out_(out), budget_(out.budget, in.noise) {
     if (in.noise.ref_freq_val.is_defined())
         ref_freq_ = in.noise.ref_freq_val.first();
     out_.divider_ratio = inputs_.N;
@@ -40,6 +40,8 @@ void readout_collector::nominal_design(const apply_inputs& in,
         out_.parts = parts::compute_parts(*out_.design, inputs_);
     if (out_.parts && *out_.parts && !std::isnan(inputs_.i_leak))
         out_.spurs = parts::spurs_from_leakage(*out_.design, inputs_, **out_.parts, ref_freq_);
+    if (in.pll_plot_type == "noise" && out_.parts && *out_.parts)
+        budget_.start(**out_.parts, inputs_, {}, in.noise, band_ ? &*band_ : nullptr);
 }
 
 void readout_collector::add_case(const loop_engine::sweep_case& c,
@@ -48,6 +50,7 @@ void readout_collector::add_case(const loop_engine::sweep_case& c,
         parts::read_case(c.values, n_, type_, r.para.para_zeros, r.para.para_poles, r.loop, fo_,
                          inputs_.lock_tol, band_ ? &*band_ : nullptr);
     out_.ranges.add(one);
+    budget_.add_case(r.loop);
     out_.cases.push_back({c.values, r.para.para_zeros, r.para.para_poles});
     if (!out_.nominal)
         out_.nominal = std::move(one);

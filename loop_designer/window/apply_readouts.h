@@ -13,6 +13,7 @@
 #include "engine/parts/spurs.h"
 #include "engine/sweep.h"
 #include "window/apply_inputs.h"
+#include "window/budget_readouts.h"
 #include "window/parts_settings.h"
 
 namespace loop_window {
@@ -39,6 +40,9 @@ struct apply_readouts {
         loop_engine::polynomial para_poles;
     };
     std::vector<case_loop> cases;
+
+    // The noise budget of a noise run with parts.
+    budget_readouts budget;
 };
 
 // Collects the read-outs of one Apply run case by case into out, so that a
@@ -60,6 +64,7 @@ class readout_collector {
     double fo_ = 0;
     std::optional<loop_engine::noise_setup> band_;
     apply_readouts& out_;
+    budget_collector budget_;
 };
 
 } // namespace loop_window

@@ -1,5 +1,6 @@
 #include "engine/parts/nominal_jitter.h"
 
+#include "engine/parts/filter_circuit.h"
 #include "engine/parts/format.h"
 #include "engine/parts/message_sink.h"
 #include "engine/parts/readouts.h"
@@ -27,6 +28,20 @@ struct first_report : dialog_sink {
 jitter_of_case band_jitter_of(std::shared_ptr<const noise_setup> band) {
     return [band = std::move(band)](const nominal_case& c) -> checked<double> {
         return band_jitter(*band, c.loop);
+    };
+}
+
+jitter_of_case budget_jitter_of(std::shared_ptr<const noise_setup> band, parts_inputs inputs,
+                                budget_inputs extra) {
+    return [band = std::move(band), inputs = std::move(inputs),
+            extra = std::move(extra)](const nominal_case& c) -> checked<double> {
+        if (!c.parts)
+            return checked<double>::refused("the noise budget needs the parts");
+        auto setup = prepare_budget(*band, filter_circuit(c.parts->built, inputs.topo), inputs.kv,
+                                    inputs.N, extra);
+        if (!setup)
+            return checked<double>::refused(setup.error);
+        return budget_case(*setup, c.loop).jitter_fs;
     };
 }
 
@@ -91,8 +106,9 @@ checked<point_evaluator> design_jitter_evaluator(const design_setting& design,
     if (!band)
         return checked<point_evaluator>::refused(band.error);
     auto shared = std::make_shared<const noise_setup>(std::move(*band.value));
-    return nominal_evaluator(design, with_parts ? std::optional(inputs) : std::nullopt,
-                             band_jitter_of(std::move(shared)));
+    if (with_parts)
+        return nominal_evaluator(design, inputs, budget_jitter_of(std::move(shared), inputs, {}));
+    return nominal_evaluator(design, std::nullopt, band_jitter_of(std::move(shared)));
 }
 
 } // namespace loop_engine::parts

@@ -6,6 +6,7 @@
 // parts are computed again too (same gains and series). The band stays the
 // one of the typed fo, so every point integrates over the same frequencies.
 #include "engine/noise.h"
+#include "engine/parts/noise_budget.h"
 #include "engine/parts/optimum_search.h"
 #include "engine/parts/parts.h"
 #include "engine/synthesis.h"
@@ -41,6 +42,12 @@ using jitter_of_case = std::function<checked<double>(const nominal_case&)>;
 // The jitter over a fixed band (jitter_band_fs of the read-outs).
 jitter_of_case band_jitter_of(std::shared_ptr<const noise_setup> band);
 
+// The noise budget's jitter over a fixed band: every source, the built
+// filter's parts among them, so the resistor noise moves with the parts at
+// each fo. Needs the case's parts.
+jitter_of_case budget_jitter_of(std::shared_ptr<const noise_setup> band, parts_inputs inputs,
+                                budget_inputs extra);
+
 // The search's evaluator: synthesis at (fo, fz/fo), a failure of which (a
 // dialog, no loop) skips the point with the dialog's message; the parts when
 // parts is given (refused parts skip the point); the phase margin of the
@@ -52,7 +59,8 @@ point_evaluator nominal_evaluator(const design_setting& design, std::optional<pa
 search_plan search_plan_for(const parts_inputs& inputs, double fo, double fz_over_fo, int type);
 
 // The evaluator for a design as Apply sees it: the band of the parts inputs
-// at the typed fo, and the jitter the design's inputs call for. Refused when
+// at the typed fo, and the jitter the design's inputs call for: the noise
+// budget's with the parts, else the band jitter. Refused when
 // the noise step cannot run over that band.
 checked<point_evaluator> design_jitter_evaluator(const design_setting& design,
                                                  const noise_inputs& noise,
