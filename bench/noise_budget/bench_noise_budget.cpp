@@ -65,7 +65,8 @@ int main() {
     n.fo = fo;
     const noise_setup plot = *prepare_noise(n, sink);
     budget_inputs extra;
-    extra.parts = {300.0, 5e-9, 1e-12};
+    extra.opamp_en = 5e-9;
+    extra.opamp_in = 1e-12;
     extra.ref_noise = entry_value::row({-150.0, 1e3});
     extra.pll_fom = pll_figure_of_merit{-225.0, -120.0};
     extra.vco_table = {{1e3, -60.0}, {1e4, -90.0}, {1e5, -115.0}, {1e6, -135.0}, {1e7, -155.0}};

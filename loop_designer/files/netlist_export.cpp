@@ -15,10 +15,12 @@ parts::checked<std::string> built_filter_netlist(const parts::parts_result& buil
                                                  double f2) {
     const parts::parts_inputs in = loop_window::to_parts_inputs(s, parts::not_given);
     loop_engine::circuits::netlist_options o;
+    o.temp_k = in.budget.temp_k;
     o.title = "loop filter as built: type " + std::to_string(built.built.type) + ", order " +
               std::to_string(built.order) +
               (built.built.type == 2 ? ", " + std::string(parts::topology_name(in.topo)) : "") +
-              ", resistors " + s.r_series + ", capacitors " + s.c_series;
+              ", resistors " + *loop_window::parts_setting(s, "r_series") + ", capacitors " +
+              *loop_window::parts_setting(s, "c_series");
     // The plot's limits may be typed high to low; ngspice sweeps upwards.
     o.f_start = std::min(f1, f2);
     o.f_stop = std::max(f1, f2);

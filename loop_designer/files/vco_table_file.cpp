@@ -82,19 +82,16 @@ parts::checked<vco_table> parse_vco_table(const std::string& text) {
 parts::checked<vco_table> read_vco_table(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file)
-        return refused::refused("VCO table " + path + ": " + std::strerror(errno));
+        return refused::refused(std::strerror(errno));
     // A measured table is a few hundred rows; anything far larger is not
     // one, and is not worth holding in memory to say so.
     file.seekg(0, std::ios::end);
     if (file.tellg() > max_file_bytes)
-        return refused::refused("VCO table " + path + ": larger than 1 MiB, not a table");
+        return refused::refused("larger than 1 MiB, not a table");
     file.seekg(0);
     std::ostringstream text;
     text << file.rdbuf();
-    auto table = parse_vco_table(text.str());
-    if (!table)
-        return refused::refused("VCO table " + path + ": " + table.error);
-    return table;
+    return parse_vco_table(text.str());
 }
 
 } // namespace loop_files

@@ -18,8 +18,8 @@ using vco_table = std::vector<loop_engine::parts::vco_point>;
 // 0 Hz is not positive").
 loop_engine::parts::checked<vco_table> parse_vco_table(const std::string& text);
 
-// The table in a file; refused with the file's name before the reason, or
-// when the file cannot be read.
+// The table in a file; refused as parse_vco_table refuses, or with the
+// reason the file cannot be read.
 loop_engine::parts::checked<vco_table> read_vco_table(const std::string& path);
 
 } // namespace loop_files

@@ -41,7 +41,7 @@ void readout_collector::nominal_design(const apply_inputs& in,
     if (out_.parts && *out_.parts && !std::isnan(inputs_.i_leak))
         out_.spurs = parts::spurs_from_leakage(*out_.design, inputs_, **out_.parts, ref_freq_);
     if (in.pll_plot_type == "noise" && out_.parts && *out_.parts)
-        budget_.start(**out_.parts, inputs_, {}, in.noise, band_ ? &*band_ : nullptr);
+        budget_.start(**out_.parts, inputs_, in.noise, band_ ? &*band_ : nullptr);
 }
 
 void readout_collector::add_case(const loop_engine::sweep_case& c,

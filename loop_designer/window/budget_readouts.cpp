@@ -13,7 +13,6 @@ budget_collector::budget_collector(budget_readouts& out, const loop_engine::nois
 }
 
 void budget_collector::start(const parts::parts_result& built, const parts::parts_inputs& in,
-                             const parts::budget_inputs& extra,
                              const loop_engine::noise_inputs& noise,
                              const loop_engine::noise_setup* band) {
     // Apply shows the noise step's dialogs; a step that fails ends the run
@@ -27,7 +26,7 @@ void budget_collector::start(const parts::parts_result& built, const parts::part
     std::optional<loop_engine::noise_setup> band_grid;
     if (band && !same_grid)
         band_grid = *band;
-    auto setup = parts::prepare_budget(std::move(*plot), circuit, in.kv, in.N, extra);
+    auto setup = parts::prepare_budget(std::move(*plot), circuit, in.kv, in.N, in.budget);
     if (!setup) {
         out_.error = setup.error;
         return;
@@ -36,7 +35,7 @@ void budget_collector::start(const parts::parts_result& built, const parts::part
     has_band_ = band != nullptr;
     if (band_grid)
         band_ = std::move(
-            *parts::prepare_budget(std::move(*band_grid), circuit, in.kv, in.N, extra).value);
+            *parts::prepare_budget(std::move(*band_grid), circuit, in.kv, in.N, in.budget).value);
 }
 
 void budget_collector::add_case(const loop_engine::closed_loop& loop) {

@@ -37,11 +37,11 @@ class budget_collector {
     // Notes the noise plot's band of the run.
     budget_collector(budget_readouts& out, const loop_engine::noise_inputs& noise);
 
-    // The built filter of the nominal design, with the noise step's inputs
+    // The built filter of the nominal design (in.budget: the budget's own
+    // inputs), with the noise step's inputs
     // and the band's setup (nullptr when the band was refused).
     void start(const parts::parts_result& built, const parts::parts_inputs& in,
-               const parts::budget_inputs& extra, const loop_engine::noise_inputs& noise,
-               const loop_engine::noise_setup* band);
+               const loop_engine::noise_inputs& noise, const loop_engine::noise_setup* band);
 
     // One case's realised closed loop; the first is the nominal design.
     void add_case(const loop_engine::closed_loop& loop);

@@ -1,5 +1,6 @@
 #include "window/parts_input_table.h"
 
+#include "window/budget_input_parsers.h"
 #include "window/search_input_parsers.h"
 
 #include <vector>
@@ -34,6 +35,19 @@ std::vector<parts_input> make_table() {
          positive_or_empty(&in::band_f2, "Hz"), reapplies},
         {"lock_tol", "Lock tolerance", "Lock time tolerance relative to the step", "1e-3",
          fraction(&in::lock_tol), reapplies},
+        // The noise budget's inputs: every case's budget changes with them.
+        {"temp_k", "T (K)", "Temperature of the filter's resistors in K", "300",
+         budget_positive(&budget_fields::temp_k, "K"), reapplies},
+        {"opamp_en", "Op-amp en (V/\u221aHz)", "Each op-amp's voltage noise, in series with its + input", "0",
+         budget_non_negative(&budget_fields::opamp_en, "V/sqrt(Hz)"), reapplies},
+        {"opamp_in", "Op-amp in (A/\u221aHz)", "Each op-amp's current noise into each input", "0",
+         budget_non_negative(&budget_fields::opamp_in, "A/sqrt(Hz)"), reapplies},
+        {"ref_noise", "Reference (dBc/Hz)", "Reference oscillator: level [corner Hz [slope dB/dec]]; empty: none", "",
+         budget_level(&budget_fields::ref_noise), reapplies},
+        {"pll_fom", "PLL FOM (dBc/Hz)", "Synthesizer figure of merit [flicker figure]; empty: none", "",
+         budget_figure_of_merit(&budget_fields::pll_fom), reapplies},
+        {"vco_table", "VCO table file", "Measured VCO: rows of offset (Hz), level (dBc/Hz); empty: none", "",
+         budget_table_file(&budget_fields::vco_table), reapplies},
         {"i_leak", "Leakage (A)", "Charge-pump leakage in A: reference spurs; empty: none", "",
          non_negative_or_empty(&in::i_leak, "A"), type2_only},
         {"opt_from", "Optimum from (Hz)", "Lowest fo the optimum search tries; empty: fo/10", "",

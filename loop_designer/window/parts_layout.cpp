@@ -2,6 +2,7 @@
 // and after rounding, the sweep's read-outs, the refusal line and the Bode
 // plot; and the panel's texts written into it.
 #include "window/parts_bode.h"
+#include "window/parts_budget_text.h"
 #include "window/parts_input_table.h"
 #include "window/parts_window.h"
 
@@ -57,6 +58,8 @@ void parts_menus(runtime& rt, handle fig) {
     menu(rt, file, "parts_print", "&Print...", "Ctrl+P");
     menu(rt, file, "parts_export_plot", "&Export Plot...", "Ctrl+E");
     menu(rt, file, "export_parts", "Export P&arts...", "Ctrl+Shift+E");
+    menu(rt, file, "export_netlist", "Export &Netlist...", "Ctrl+Shift+N");
+    menu(rt, file, "export_budget", "Export &Budget...", "Ctrl+Shift+B");
     handle edit = menu(rt, fig, "parts_edit_menu", "&Edit");
     menu(rt, edit, "copy_parts", "Copy &Parts", "Ctrl+Shift+C");
 }
@@ -115,6 +118,8 @@ handle build_parts_window(runtime& rt, handle design_figure) {
                 {row, 1, 1, 1}, "parts_input_Callback", std::string(f.tooltip));
         ++row;
     }
+    control(rt, inputs, control_style::pushbutton, "vco_table_browse", "VCO Table File...",
+            {row, 1, 1, 1}, "vco_table_browse_Callback");
     handle table = panel(rt, fig, "Parts", {0, 1, 1, 1});
     const char* headings[] = {"Reference", "Exact", "Rounded", "Series"};
     for (int c = 0; c < 4; ++c)
@@ -135,8 +140,10 @@ handle build_parts_window(runtime& rt, handle design_figure) {
         control(rt, loop, control_style::text, {}, groups[g][1], {2 * g, 0, 1, 1});
         control(rt, loop, control_style::text, groups[g][0], "-", {2 * g + 1, 0, 1, 1});
     }
-    control(rt, fig, control_style::text, parts_status_tag, "", {1, 0, 1, 3});
-    build_bode_axes(rt, fig, {2, 0, 1, 3});
+    control(rt, fig, control_style::text, parts_status_tag, "", {1, 0, 1, 4});
+    build_bode_axes(rt, fig, {2, 0, 1, 4});
+    handle budget = panel(rt, fig, "Noise budget (min \u2026 max)", {0, 3, 1, 1});
+    control(rt, budget, control_style::text, parts_budget_text_tag, "-", {0, 0, 1, 1});
     rt.store_guidata(fig, parts_window_record{design_figure});
     return fig;
 }
@@ -175,6 +182,8 @@ void show_parts_panel(runtime& rt, handle fig, const parts_panel& panel,
     }
     rt.set_string(tagged(rt, fig, parts_status_tag), panel.refusal());
     draw_parts_bode(rt, fig, panel, panel.greyed());
+    if (const auto& last = panel.last_apply())
+        rt.set_string(tagged(rt, fig, parts_budget_text_tag), budget_text(last->budget));
 }
 
 } // namespace loop_window

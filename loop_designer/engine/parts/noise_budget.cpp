@@ -68,7 +68,7 @@ checked<budget_setup> prepare_budget(noise_setup plot, const circuits::circuit& 
     const std::size_t n = f.size();
     // A voltage v at the VCO input moves its frequency by Kv v: phase
     // 2 pi Kv v/(j 2 pi f), so L = 1/2 (Kv/f)^2 v^2.
-    auto parts = circuits::output_response_over(c, f, in.parts);
+    auto parts = circuits::output_response_over(c, f, {in.temp_k, in.opamp_en, in.opamp_in});
     for (auto& source : parts.sources) {
         for (std::size_t i = 0; i < n; ++i)
             source.density[i] *= 0.5 * (kv / f[i]) * (kv / f[i]);

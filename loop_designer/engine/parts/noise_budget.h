@@ -40,7 +40,9 @@ struct vco_point {
 };
 
 struct budget_inputs {
-    circuits::noise_conditions parts;                 // temperature and op-amp noise
+    double temp_k = 300.0; // the resistors' temperature, K
+    double opamp_en = 0.0; // V/sqrt(Hz), in series with each op-amp's plus input
+    double opamp_in = 0.0; // A/sqrt(Hz), into each input of each op-amp
     entry_value ref_noise = entry_value::undefined(); // level [corner [slope]]
     std::optional<pll_figure_of_merit> pll_fom;
     std::vector<vco_point> vco_table; // empty: none; else >= 2 rows, increasing offsets

@@ -107,7 +107,8 @@ checked<point_evaluator> design_jitter_evaluator(const design_setting& design,
         return checked<point_evaluator>::refused(band.error);
     auto shared = std::make_shared<const noise_setup>(std::move(*band.value));
     if (with_parts)
-        return nominal_evaluator(design, inputs, budget_jitter_of(std::move(shared), inputs, {}));
+        return nominal_evaluator(design, inputs,
+                                 budget_jitter_of(std::move(shared), inputs, inputs.budget));
     return nominal_evaluator(design, std::nullopt, band_jitter_of(std::move(shared)));
 }
 

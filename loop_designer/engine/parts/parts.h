@@ -18,6 +18,7 @@
 #include "engine/parts/checked.h"
 #include "engine/parts/eseries.h"
 #include "engine/parts/margins.h"
+#include "engine/parts/noise_budget.h"
 #include "engine/parts/realise.h"
 
 #include <limits>
@@ -62,6 +63,7 @@ struct parts_inputs {
     double opt_to = not_given;
     int opt_points = 41;
     bool opt_fz = false;
+    budget_inputs budget; // the noise budget's temperature, op-amps and extra sources
 };
 
 // The design as Apply has it.

@@ -117,6 +117,38 @@ TEST_F(batch_budget, netlist_holds_the_rounded_parts_and_is_refused_without_them
     EXPECT_EQ(read_file(path), "kept");
 }
 
+TEST_F(batch_budget, the_budget_inputs_are_set_like_the_other_parts_inputs) {
+    const std::vector<std::string> parts{design,     "--plot", "noise",  "--set",
+                                         "icp=1e-3", "--set",  "kv=30e6"};
+    ASSERT_EQ(run(parts), loop_files::batch_ok) << err;
+    const double r2_at_300 = report["noise_budget"]["sources"]["R2"][500];
+    const auto table = dir / "vco.txt";
+    write_file(table, "# measured\n1e4, -90\n1e6 -135\n");
+    auto more = parts;
+    for (const std::string& set : std::vector<std::string>{
+             "temp_k=600", "opamp_en=5e-9", "opamp_in=1e-12", "ref_noise=-150 1e3",
+             "pll_fom=-225 -120", "vco_table=" + table.string()})
+        more.insert(more.end(), {"--set", set});
+    ASSERT_EQ(run(more), loop_files::batch_ok) << err;
+    const auto& b = report["noise_budget"];
+    std::vector<std::string> names;
+    for (const auto& [name, curve] : b["sources"].items())
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"detector", "vco", "R2", "U1", "reference",
+                                               "pll_fom", "vco_table"}));
+    // 4kTR: twice the temperature, 3.01 dB more.
+    EXPECT_NEAR(b["sources"]["R2"][500].get<double>() - r2_at_300, 10 * std::log10(2.0), 1e-9);
+
+    write_file(table, "1e4 -90\n1e6 -135\n1e5 -120\n");
+    EXPECT_EQ(run({design, "--set", "vco_table=" + table.string()}), loop_files::batch_cannot_run);
+    EXPECT_NE(err.find("vco_table: \"" + table.string() +
+                       "\" cannot be used: line 3: offset 1e5 Hz does not increase"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(run({design, "--set", "pll_fom=-225 low"}), loop_files::batch_cannot_run);
+    EXPECT_NE(err.find("pll_fom: \"-225 low\" is not \"FOM [flicker]\""), std::string::npos) << err;
+}
+
 TEST(vco_table_file, reads_rows_and_refuses_with_the_line_and_reason) {
     const auto table = loop_files::parse_vco_table(
         "# offset, level\n1e3 -80\n\n  1e4,-100 # the knee\n1e6\t-140\n");
@@ -145,7 +177,7 @@ TEST(vco_table_file, reads_rows_and_refuses_with_the_line_and_reason) {
         EXPECT_EQ(r.error, c.why) << c.text;
     }
     const auto missing = loop_files::read_vco_table("/nonexistent/vco.txt");
-    EXPECT_EQ(missing.error, "VCO table /nonexistent/vco.txt: No such file or directory");
+    EXPECT_EQ(missing.error, "No such file or directory");
 }
 
 } // namespace

@@ -72,7 +72,9 @@ TEST(NoiseBudget, KeepsThePlotsSourcesAndAddsUpEveryOther) {
     const auto in = pump_inputs();
     const auto b = build(d, in);
     budget_inputs extra;
-    extra.parts = {300.0, 10e-9, 1e-12};
+    extra.temp_k = 300.0;
+    extra.opamp_en = 10e-9;
+    extra.opamp_in = 1e-12;
     extra.ref_noise = row({-150.0, 1e4});
     extra.pll_fom = pll_figure_of_merit{-225.0, -120.0};
     extra.vco_table = {{1e4, -80.0}, {1e6, -130.0}};
