@@ -47,6 +47,9 @@ int batch_main(const std::vector<std::string>& args, std::istream& in, std::ostr
     auto* design = app.add_option("design", o.design, "The design file (.mat)");
     app.add_option("--plot", o.plot, "The plot kind to draw")
         ->check(CLI::IsMember(batch_plot_kinds()));
+    app.add_option("--optimise", o.optimise,
+                   "fo or fo,fz: search the bandwidth (and fz/fo) of least jitter")
+        ->check(CLI::IsMember(batch_optimise_kinds()));
     app.add_option("--mask", o.mask, "A mask file for the phase-noise plot");
     app.add_option("--print", o.print, "Where to print the plot (.eps, .epsc, .pdf, .svg, .png)");
     app.add_option("--netlist", o.netlist,
@@ -62,7 +65,8 @@ int batch_main(const std::vector<std::string>& args, std::istream& in, std::ostr
     auto* lines =
         app.add_flag("--jsonl", jsonl,
                      "Read one run a line from standard input as JSON ({\"design\": PATH, "
-                     "\"set\": {NAME: TEXT}, \"plot\": KIND, \"mask\": PATH}) and write one "
+                     "\"set\": {NAME: TEXT}, \"plot\": KIND, \"mask\": PATH, \"optimise\": "
+                     "\"fo\"}) and write one "
                      "report a line");
     lines->excludes(design);
     app.add_option("--jobs", jobs,
@@ -77,7 +81,7 @@ int batch_main(const std::vector<std::string>& args, std::istream& in, std::ostr
         if (!jsonl && o.design.empty())
             throw CLI::RequiredError("design");
         o.trace_edges = trace == "edges";
-        if (jsonl && (!o.plot.empty() || !o.mask.empty() || !o.print.empty() || !sets.empty() ||
+        if (jsonl && (!o.plot.empty() || !o.mask.empty() || !o.print.empty() || !o.optimise.empty() || !sets.empty() ||
                       !o.transient.empty() || o.trace_edges || !o.netlist.empty()))
             throw CLI::ValidationError("--jsonl", "takes its runs from standard input alone");
     } catch (const CLI::CallForHelp&) {

@@ -6,6 +6,7 @@
 //   loop_designer batch DESIGN.mat [--plot pole_zero|transfer|step|noise]
 //                                  [--mask FILE] [--print FILE]
 //                                  [--set NAME=TEXT ...] [--netlist FILE]
+//                                  [--optimise fo|fo,fz]
 //   loop_designer batch --jsonl [--jobs N] < runs.jsonl
 //
 // The design is opened as Open opens it, the mask loaded as Load Mask Data
@@ -15,10 +16,11 @@
 // exports it (".pdf", ".svg", ".png"). One JSON object goes to standard
 // output: the result fields' texts, the nominal design's numbers, the sweep
 // cases drawn, the jitter extremes in femtoseconds of a noise run, and every
-// dialog raised, in order. With --jsonl every line of standard input names a
-// run ({"design": PATH, "set": {NAME: TEXT}, "plot": KIND, "mask": PATH})
-// and gets one report line, in input order, whether the lines run in one
-// process or on N (--jobs, default every core).
+// dialog raised, in order; with --optimise the search for the bandwidth of
+// least jitter (batch_optimum.h). With --jsonl every line of standard input
+// names a run ({"design": PATH, "set": {NAME: TEXT}, "plot": KIND, "mask":
+// PATH, "optimise": "fo"}) and gets one report line, in input order, whether
+// the lines run in one process or on N (--jobs, default every core).
 #include <istream>
 #include <ostream>
 #include <string>

@@ -45,6 +45,11 @@ batch_options parse_jsonl_line(const std::string& line) {
             const auto& kinds = batch_plot_kinds();
             if (std::find(kinds.begin(), kinds.end(), o.plot) == kinds.end())
                 throw std::invalid_argument("\"plot\" must be pole_zero, transfer, step or noise");
+        } else if (key == "optimise") {
+            o.optimise = text_member(j, "optimise");
+            const auto& kinds = batch_optimise_kinds();
+            if (std::find(kinds.begin(), kinds.end(), o.optimise) == kinds.end())
+                throw std::invalid_argument("\"optimise\" must be fo or fo,fz");
         } else if (key == "set") {
             if (!value.is_object())
                 throw std::invalid_argument("\"set\" must be an object of NAME: TEXT");

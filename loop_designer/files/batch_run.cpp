@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "files/batch_lock.h"
+#include "files/batch_optimum.h"
 #include "files/batch_readouts.h"
 #include "files/figure_printer.h"
 #include "files/file_callbacks.h"
@@ -84,6 +85,8 @@ class batch_run {
         } else {
             rt_.dispatch("apply_Callback", control("apply"));
         }
+        if (!o.optimise.empty())
+            optimise(o.optimise == "fo,fz");
         if (!o.print.empty()) {
             svc_.answer_file(chosen(o.print));
             std::string command = *print_command(o.print);
@@ -168,6 +171,15 @@ class batch_run {
         return refused ? batch_cannot_run : 0;
     }
 
+    // The search around the design Apply ran, once its checks passed.
+    void optimise(bool fz) {
+        if (!outcome_.nominal)
+            return;
+        const pll_handles handles = rt_.guidata<pll_handles>(fig_);
+        if (std::optional<apply_inputs> in = read_apply_inputs(rt_, handles))
+            optimum_ = run_optimum(*in, handles.parts, fz, optimum_threads());
+    }
+
     // Sets a parts input as its field in the parts window takes it.
     int set_parts_input(const std::string& name, const std::string& text, std::ostream& err) {
         pll_handles hs = rt_.guidata<pll_handles>(fig_);
@@ -242,6 +254,9 @@ class batch_run {
             lock_failed = true;
             err << "loop_designer batch: --transient needs --set step_hz=HZ\n";
         }
+        add_spurs(j, outcome_.readouts, !parts_setting(handles.parts, "i_leak")->empty());
+        if (optimum_)
+            add_optimum(j, *optimum_);
         j["dialogs"] = nlohmann::ordered_json::array();
         bool error_raised = false;
         for (const service_event& e : svc_.events()) {
@@ -263,9 +278,15 @@ class batch_run {
     handle fig_ = 0;
     apply_outcome outcome_;
     batch_options options_;
+    std::optional<optimum_outcome> optimum_;
 };
 
 } // namespace
+
+const std::vector<std::string>& batch_optimise_kinds() {
+    static const std::vector<std::string> kinds{"fo", "fo,fz"};
+    return kinds;
+}
 
 const std::vector<std::string>& batch_plot_kinds() {
     static const std::vector<std::string> kinds{"pole_zero", "transfer", "step", "noise"};

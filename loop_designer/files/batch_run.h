@@ -30,12 +30,17 @@ struct batch_options {
     // holds a row per pump edge too (--trace edges).
     std::string transient;
     bool trace_edges = false;
+    // "fo" or "fo,fz": search the bandwidth (and fz/fo) of least jitter.
+    std::string optimise;
 };
 
 struct batch_outcome {
     int status = batch_ok;
     nlohmann::ordered_json report; // null when the run could not be made
 };
+
+// What --optimise takes.
+const std::vector<std::string>& batch_optimise_kinds();
 
 // The plot kinds --plot takes.
 const std::vector<std::string>& batch_plot_kinds();

@@ -1,5 +1,7 @@
 #include "window/apply_readouts.h"
 
+#include <cmath>
+
 namespace loop_window {
 
 namespace {
@@ -39,6 +41,8 @@ void readout_collector::nominal_design(const apply_inputs& in,
         out_.parts = parts::compute_parts(*out_.design, inputs_);
     else if (other_types_input_)
         out_.parts = parts::checked<parts::parts_result>::refused(*other_types_input_);
+    if (out_.parts && *out_.parts && !std::isnan(inputs_.i_leak))
+        out_.spurs = parts::spurs_from_leakage(*out_.design, inputs_, **out_.parts, out_.ref_freq);
     if (in.pll_plot_type == "noise" && out_.parts && *out_.parts)
         budget_.start(**out_.parts, inputs_, in.noise, band_ ? &*band_ : nullptr);
 }

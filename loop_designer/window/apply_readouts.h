@@ -10,6 +10,7 @@
 
 #include "engine/parts/parts.h"
 #include "engine/parts/readouts.h"
+#include "engine/parts/spurs.h"
 #include "engine/sweep.h"
 #include "window/apply_inputs.h"
 #include "window/budget_readouts.h"
@@ -30,6 +31,8 @@ struct apply_readouts {
     std::optional<parts::checked<parts::parts_result>> parts;
     double divider_ratio = parts::not_given; // N = out_freq/ref_freq of the design
     double ref_freq = parts::not_given;      // Hz, the design's reference frequency
+    // The leakage spurs of the parts, when the parts and a leakage are given.
+    std::optional<parts::checked<parts::leakage_spurs>> spurs;
 
     // Each drawn case's open loop, for the Parts window's Bode plot.
     struct case_loop {

@@ -2,6 +2,7 @@
 
 #include "window/lock_input_parsers.h"
 #include "window/budget_input_parsers.h"
+#include "window/search_input_parsers.h"
 
 #include <vector>
 
@@ -44,8 +45,6 @@ std::vector<parts_input> make_table() {
          lock_number(&lock::t_reset, "s", lock_bound::non_negative, false), type2_only},
         {"cp_mismatch", "CP mismatch", "DOWN current is Icp (1 + mismatch)", "0",
          lock_number(&lock::cp_mismatch, "", lock_bound::above_minus_one, false), type2_only},
-        {"i_leak", "I leak (A)", "Leakage drawn from the pump node in A", "0",
-         lock_number(&lock::i_leak, "A", lock_bound::any, false), type2_only},
         {"v_min", "V min (V)", "VCO rail: lowest tuning voltage in V; empty: none", "",
          lock_number(&lock::v_min, "V", lock_bound::any, true), type2_only},
         {"v_max", "V max (V)", "VCO rail: highest tuning voltage in V; empty: none", "",
@@ -65,6 +64,16 @@ std::vector<parts_input> make_table() {
          budget_figure_of_merit(&budget_fields::pll_fom), reapplies},
         {"vco_table", "VCO table file", "Measured VCO: rows of offset (Hz), level (dBc/Hz); empty: none", "",
          budget_table_file(&budget_fields::vco_table), reapplies},
+        {"i_leak", "Leakage (A)", "Charge-pump leakage in A: reference spurs; empty: none", "",
+         non_negative_or_empty(&in::i_leak, "A"), type2_only},
+        {"opt_from", "Optimum from (Hz)", "Lowest fo the optimum search tries; empty: fo/10", "",
+         positive_or_empty(&in::opt_from, "Hz")},
+        {"opt_to", "Optimum to (Hz)", "Highest fo the optimum search tries; empty: 10 fo", "",
+         positive_or_empty(&in::opt_to, "Hz")},
+        {"opt_points", "Optimum points", "Points of the search's fo grid", "41",
+         count_between(&in::opt_points, 2, 10000)},
+        {"opt_fz", "Optimise fz/fo", "on: the search varies fz/fo too (type 2)", "off",
+         on_off(&in::opt_fz), type2_only},
     };
     // clang-format on
 }

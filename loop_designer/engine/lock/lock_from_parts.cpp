@@ -32,7 +32,8 @@ std::optional<lock_inputs> simulation_inputs(const parts::parts_result& r,
     out.v_start = request.v_start;
     out.t_reset = request.t_reset;
     out.cp_mismatch = request.cp_mismatch;
-    out.i_leak = request.i_leak;
+    // The leakage is the parts' own input, shared with the spur read-out.
+    out.i_leak = std::isnan(in.i_leak) ? 0.0 : in.i_leak;
     if (!std::isnan(request.v_min))
         out.v_min = request.v_min;
     if (!std::isnan(request.v_max))

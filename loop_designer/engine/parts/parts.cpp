@@ -4,6 +4,7 @@
 #include "engine/parts/message_sink.h"
 #include "engine/parts/readouts.h"
 #include "engine/parts/sensitivities.h"
+#include "engine/parts/spurs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +45,8 @@ std::optional<std::string> check_gains(const parts_design& d, const parts_inputs
         return formatted("the design's Qp = %.4g cannot be realised", v.Qp);
     if (!positive(d.fo))
         return "fo must be > 0";
+    if (d.type == 2)
+        return leakage_refusal(in.i_leak);
     return std::nullopt;
 }
 

@@ -56,9 +56,16 @@ struct parts_inputs {
     // The jitter band in Hz; NaN: the noise plot's own grid.
     double band_f1 = not_given;
     double band_f2 = not_given;
-    double lock_tol = 1e-3; // lock time tolerance relative to the step (read_case)
-    lock_request lock;      // the lock simulation's step and imperfections
-    budget_inputs budget;   // the noise budget's temperature, op-amps and extra sources
+    double lock_tol = 1e-3;    // lock time tolerance relative to the step (read_case)
+    double i_leak = not_given; // the pump's leakage current, A (type 2): reference spurs
+    // The search for the fo of least jitter: the grid's ends in Hz (NaN:
+    // fo/10 and 10 fo), its points, and fz/fo searched too (type 2).
+    double opt_from = not_given;
+    double opt_to = not_given;
+    int opt_points = 41;
+    bool opt_fz = false;
+    lock_request lock;    // the lock simulation's step and imperfections
+    budget_inputs budget; // the noise budget's temperature, op-amps and extra sources
 };
 
 // The design as Apply has it.
