@@ -29,7 +29,7 @@ parasitic_functions loop_parasitics(const parts_design& d, const parts_inputs& i
 std::optional<std::string> leakage_refusal(double i_leak) {
     if (std::isnan(i_leak) || (std::isfinite(i_leak) && i_leak >= 0.0))
         return std::nullopt;
-    return text("i_leak must be a finite current >= 0 A (i_leak = %.4g)", i_leak);
+    return formatted("i_leak must be a finite current >= 0 A (i_leak = %.4g)", i_leak);
 }
 
 checked<leakage_spurs> spurs_from_leakage(const parts_design& d, const parts_inputs& in,
@@ -72,7 +72,7 @@ checked<leakage_spurs> spurs_of_parts(const realisation& built, topology topo,
         const std::complex<double> G = polyval(num, s) / polyval(den, s);
         const double vt = std::abs(t.drive / (1.0 + G)); // V per A of pump current
         if (!std::isfinite(vt))
-            return refused::refused(text("the filter cannot be solved at %.4g Hz", f));
+            return refused::refused(formatted("the filter cannot be solved at %.4g Hz", f));
         if (k == 1)
             out.ripple_v = 2.0 * i_leak * vt;
         out.spurs.push_back({f, 20.0 * std::log10(gains.kv * i_leak * vt / f)});
