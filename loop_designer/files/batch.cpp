@@ -81,8 +81,9 @@ int batch_main(const std::vector<std::string>& args, std::istream& in, std::ostr
         if (!jsonl && o.design.empty())
             throw CLI::RequiredError("design");
         o.trace_edges = trace == "edges";
-        if (jsonl && (!o.plot.empty() || !o.mask.empty() || !o.print.empty() || !o.optimise.empty() || !sets.empty() ||
-                      !o.transient.empty() || o.trace_edges || !o.netlist.empty()))
+        if (jsonl &&
+            (!o.plot.empty() || !o.mask.empty() || !o.print.empty() || !o.optimise.empty() ||
+             !sets.empty() || !o.transient.empty() || o.trace_edges || !o.netlist.empty()))
             throw CLI::ValidationError("--jsonl", "takes its runs from standard input alone");
     } catch (const CLI::CallForHelp&) {
         out << app.help();

@@ -1,7 +1,7 @@
 #include "window/parts_input_table.h"
 
-#include "window/lock_input_parsers.h"
 #include "window/budget_input_parsers.h"
+#include "window/lock_input_parsers.h"
 #include "window/search_input_parsers.h"
 
 #include <vector>

@@ -17,6 +17,7 @@ struct parts_window_record {
 };
 
 const rgb greyed_text{0.55, 0.55, 0.55};
+constexpr int input_rows_per_column = 10;
 
 handle control(runtime& rt, handle parent, control_style style, const std::string& tag,
                const std::string& text, grid_cell cell, const std::string& callback = {},
@@ -83,15 +84,20 @@ handle build_parts_window(runtime& rt, handle design_figure) {
     });
     parts_menus(rt, fig);
     handle inputs = add_panel(rt, fig, "Inputs", {0, 0, 1, 1});
-    int row = 0;
+    // The inputs stand in columns of a few rows each, so that however many
+    // there are the panel stays short and the Bode plot keeps its height.
+    int index = 0;
     for (const parts_input& f : parts_input_table()) {
-        control(rt, inputs, control_style::text, {}, std::string(f.label), {row, 0, 1, 1});
+        const int row = index % input_rows_per_column;
+        const int col = 2 * (index / input_rows_per_column);
+        control(rt, inputs, control_style::text, {}, std::string(f.label), {row, col, 1, 1});
         control(rt, inputs, control_style::edit, parts_input_tag(std::string(f.name)), "",
-                {row, 1, 1, 1}, "parts_input_Callback", std::string(f.tooltip));
-        ++row;
+                {row, col + 1, 1, 1}, "parts_input_Callback", std::string(f.tooltip));
+        ++index;
     }
     control(rt, inputs, control_style::pushbutton, "vco_table_browse", "VCO Table File...",
-            {row, 1, 1, 1}, "vco_table_browse_Callback");
+            {index % input_rows_per_column, 2 * (index / input_rows_per_column) + 1, 1, 1},
+            "vco_table_browse_Callback");
     handle table = add_panel(rt, fig, "Parts", {0, 1, 1, 1});
     const char* headings[] = {"Reference", "Exact", "Rounded", "Series"};
     for (int c = 0; c < 4; ++c)

@@ -65,7 +65,10 @@ std::optional<std::string> other_types_input(const parts_settings& s, int type) 
     if ((type != 1 && type != 2) || parts_requested(s, type))
         return std::nullopt;
     for (const parts_input& given : parts_input_table()) {
-        if (used_by_type(given, type) || s.texts[index_of(given)].empty())
+        // An input left at its default (empty, or a value such as v_start's
+        // 1 V) was not typed for this design.
+        const std::string& text = s.texts[index_of(given)];
+        if (used_by_type(given, type) || text.empty() || text == given.default_text)
             continue;
         std::string missing;
         for (const parts_input& input : parts_input_table())

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the user asks of a lock simulation: the step and the loop's
-// imperfections (the pump's leakage is parts_inputs::i_leak). NaN: not given (step_hz: no simulation; v_min, v_max: no
-// rail; sim_time: 200/fc of the rounded loop).
+// imperfections (the pump's leakage is parts_inputs::i_leak). NaN: not given (step_hz: no
+// simulation; v_min, v_max: no rail; sim_time: 200/fc of the rounded loop).
 #include <limits>
 
 namespace loop_engine::parts {

@@ -184,13 +184,13 @@ std::optional<std::string> plan_refusal(const search_plan& p) {
         return std::isfinite(a) && std::isfinite(b) && a > 0.0 && b > a;
     };
     if (!range_ok(p.fo_from, p.fo_to))
-        return formatted("the fo range must be positive and increasing (%.4g .. %.4g Hz)", p.fo_from,
-                    p.fo_to);
+        return formatted("the fo range must be positive and increasing (%.4g .. %.4g Hz)",
+                         p.fo_from, p.fo_to);
     if (p.fo_points < 2 || (p.search_fz && p.fz_points < 2))
         return formatted("the search needs at least 2 points (%d)", p.fo_points);
     if (p.search_fz && !range_ok(p.fz_from, p.fz_to))
-        return formatted("the fz/fo range must be positive and increasing (%.4g .. %.4g)", p.fz_from,
-                    p.fz_to);
+        return formatted("the fz/fo range must be positive and increasing (%.4g .. %.4g)",
+                         p.fz_from, p.fz_to);
     if (!(p.rel_step > 0.0 && p.rel_step < 0.1))
         return formatted("the refinement step must be in (0, 0.1) (%.4g)", p.rel_step);
     return std::nullopt;
