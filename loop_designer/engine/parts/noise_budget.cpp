@@ -34,15 +34,15 @@ std::vector<double> fom_floor(const pll_figure_of_merit& fom, const noise_setup&
 
 std::optional<std::string> vco_table_error(const std::vector<vco_point>& table) {
     if (table.size() < 2)
-        return text("the VCO table needs at least 2 rows (it has %d)", int(table.size()));
+        return formatted("the VCO table needs at least 2 rows (it has %d)", int(table.size()));
     for (std::size_t i = 0; i < table.size(); ++i) {
         const auto& p = table[i];
         if (!std::isfinite(p.offset) || !std::isfinite(p.level))
-            return text("VCO table row %d: not a number", int(i + 1));
+            return formatted("VCO table row %d: not a number", int(i + 1));
         if (!(p.offset > 0.0))
-            return text("VCO table row %d: offset %.6g Hz is not positive", int(i + 1), p.offset);
+            return formatted("VCO table row %d: offset %.6g Hz is not positive", int(i + 1), p.offset);
         if (i > 0 && !(p.offset > table[i - 1].offset))
-            return text("VCO table row %d: offset %.6g Hz does not increase", int(i + 1), p.offset);
+            return formatted("VCO table row %d: offset %.6g Hz does not increase", int(i + 1), p.offset);
     }
     return std::nullopt;
 }
