@@ -40,9 +40,11 @@ std::optional<std::string> vco_table_error(const std::vector<vco_point>& table) 
         if (!std::isfinite(p.offset) || !std::isfinite(p.level))
             return formatted("VCO table row %d: not a number", int(i + 1));
         if (!(p.offset > 0.0))
-            return formatted("VCO table row %d: offset %.6g Hz is not positive", int(i + 1), p.offset);
+            return formatted("VCO table row %d: offset %.6g Hz is not positive", int(i + 1),
+                             p.offset);
         if (i > 0 && !(p.offset > table[i - 1].offset))
-            return formatted("VCO table row %d: offset %.6g Hz does not increase", int(i + 1), p.offset);
+            return formatted("VCO table row %d: offset %.6g Hz does not increase", int(i + 1),
+                             p.offset);
     }
     return std::nullopt;
 }
