@@ -4,6 +4,7 @@
 
 #include "engine/synthesis.h"
 #include "window/apply_inputs.h"
+#include "window/budget_plot.h"
 #include "window/engine_sink.h"
 #include "window/parts_window.h"
 #include "window/result_plots.h"
@@ -146,6 +147,7 @@ void define_apply_callback(pll_gui_program& program) {
         program.parts().applied(out.readouts, handles.parts);
         if (handle fig = find_parts_window(rt))
             show_parts_panel(rt, fig, program.parts(), handles.parts, out.readouts.design->type);
+        refresh_budget_window(rt, program.parts(), handles.template_data);
     });
 }
 

@@ -4,6 +4,19 @@ namespace loop_window {
 
 using namespace loop_runtime;
 
+handle add_tool_figure(runtime& rt, const std::string& tag, const std::string& name,
+                       const std::array<double, 4>& position) {
+    handle fig = rt.create(object_type::figure, 0, tag);
+    rt.modify(fig, property::name, [&](graphics_object& o) {
+        o.name = name;
+        o.number_title = "off";
+        o.integer_handle = "off";
+        o.handle_visibility = "off";
+        o.position = position;
+    });
+    return fig;
+}
+
 handle add_panel(runtime& rt, handle figure, const std::string& title, grid_cell cell) {
     handle p = rt.create(object_type::panel, figure);
     rt.modify(p, property::string, [&](graphics_object& o) {

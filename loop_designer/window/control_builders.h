@@ -3,11 +3,18 @@
 // The builders both windows' layouts make their panels, controls and menus
 // with, so that a control or a menu item is made the same way wherever it
 // is (its callback, its tooltip, its place in the grid).
+#include <array>
 #include <string>
 
 #include "runtime/runtime.h"
 
 namespace loop_window {
+
+// A window of the program's own beside the design window (the Parts window,
+// the noise budget): titled, unnumbered, and out of gca's reach.
+loop_runtime::handle add_tool_figure(loop_runtime::runtime& rt, const std::string& tag,
+                                     const std::string& name,
+                                     const std::array<double, 4>& position);
 
 // A titled panel in a cell of the figure's grid.
 loop_runtime::handle add_panel(loop_runtime::runtime& rt, loop_runtime::handle figure,

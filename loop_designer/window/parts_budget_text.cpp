@@ -23,6 +23,10 @@ std::string range(const parts::value_range& r, const char* format, double scale,
 
 } // namespace
 
+std::string share_text(const parts::value_range& share) {
+    return range(share, "%.1f", 100.0, " %");
+}
+
 std::string budget_text(const budget_readouts& b) {
     if (!b.error.empty())
         return "No budget: " + b.error;
@@ -31,7 +35,7 @@ std::string budget_text(const budget_readouts& b) {
     std::string out = "Jitter " + range(b.jitter_fs, "%.4g", 1.0, " fs") + "\nPhase error " +
                       range(b.phase_error_deg, "%.3g", 1.0, "\u00b0 rms") + "\nShares:";
     for (const auto& [name, share] : b.shares)
-        out += "\n  " + name + " " + range(share, "%.1f", 100.0, " %");
+        out += "\n  " + name + " " + share_text(share);
     return out;
 }
 

@@ -1,6 +1,7 @@
 // What the Parts window does: opened from the design window's menu, an
 // input typed, Copy Parts. Its commands that write files (Print, Export
 // Plot, Export Parts) are registered with the other file commands.
+#include "window/budget_plot.h"
 #include "window/parts_window.h"
 #include "window/pll_gui.h"
 
@@ -20,6 +21,15 @@ int design_type(const parts_panel& panel, const pll_handles& handles) {
 void refresh(runtime& rt, const parts_panel& panel, const pll_handles& handles) {
     if (handle fig = find_parts_window(rt))
         show_parts_panel(rt, fig, panel, handles.parts, design_type(panel, handles));
+}
+
+void open_budget(pll_gui_program& program, handle h) {
+    runtime& rt = program.rt();
+    const handle design = design_figure_of_parts(rt, h);
+    if (design == 0 || !rt.is_valid(design))
+        return;
+    open_budget_window(rt);
+    refresh_budget_window(rt, program.parts(), rt.guidata<pll_handles>(design).template_data);
 }
 
 void open_parts_window(pll_gui_program& program, handle design_figure, pll_handles handles) {
@@ -62,6 +72,8 @@ void define_parts_callbacks(pll_gui_program& program) {
     });
     program.define_plain("parts_input_Callback",
                          [&program](runtime&, handle h) { parts_input(program, h); });
+    program.define_plain("noise_budget_Callback",
+                         [&program](runtime&, handle h) { open_budget(program, h); });
     program.define_plain("copy_parts_Callback", [&program](runtime& rt, handle) {
         const std::string text = program.parts().clipboard_text();
         if (!text.empty())

@@ -35,6 +35,8 @@ void parts_menus(runtime& rt, handle fig) {
     add_menu_item(rt, file, "export_budget", "Export &Budget...", "Ctrl+Shift+B");
     handle edit = add_menu_header(rt, fig, "parts_edit_menu", "&Edit", false);
     add_menu_item(rt, edit, "copy_parts", "Copy &Parts", "Ctrl+Shift+C");
+    handle view = add_menu_header(rt, fig, "parts_view_menu", "&View", false);
+    add_menu_item(rt, view, "noise_budget", "Noise &Budget", "");
 }
 
 std::string cell_tag(int row, int col) {
@@ -74,14 +76,7 @@ handle design_figure_of_parts(const runtime& rt, handle h) {
 }
 
 handle build_parts_window(runtime& rt, handle design_figure) {
-    handle fig = rt.create(object_type::figure, 0, parts_figure_tag);
-    rt.modify(fig, property::name, [](graphics_object& o) {
-        o.name = "Parts";
-        o.number_title = "off";
-        o.integer_handle = "off";
-        o.handle_visibility = "off";
-        o.position = {60, 40, 1100, 980};
-    });
+    handle fig = add_tool_figure(rt, parts_figure_tag, "Parts", {60, 40, 1100, 980});
     parts_menus(rt, fig);
     handle inputs = add_panel(rt, fig, "Inputs", {0, 0, 1, 1});
     // The inputs stand in columns of a few rows each, so that however many

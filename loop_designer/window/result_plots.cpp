@@ -132,17 +132,22 @@ matrix mask_table(const std::string& template_data) {
     return r.ok ? r.value : matrix();
 }
 
+matrix mask_columns(const std::string& template_data) {
+    matrix mask_data = mask_table(template_data);
+    if (mask_data.cols == 2)
+        return mask_data;
+    // A mask typed as two rows is read as two columns.
+    matrix t(mask_data.cols, mask_data.rows);
+    for (std::size_t r = 0; r < mask_data.rows; ++r)
+        for (std::size_t c = 0; c < mask_data.cols; ++c)
+            t.at(c, r) = mask_data.at(r, c);
+    return t;
+}
+
 bool overlay_mask(runtime& rt, const pll_handles& handles) {
     if (handles.template_data.empty() || handles.pll_plot_type != "noise")
         return true;
-    matrix mask_data = mask_table(handles.template_data);
-    if (mask_data.cols != 2) {
-        matrix t(mask_data.cols, mask_data.rows);
-        for (std::size_t r = 0; r < mask_data.rows; ++r)
-            for (std::size_t c = 0; c < mask_data.cols; ++c)
-                t.at(c, r) = mask_data.at(r, c);
-        mask_data = std::move(t);
-    }
+    const matrix mask_data = mask_columns(handles.template_data);
     if (mask_data.cols != 2) {
         rt.errordlg("Error: mask data must have 2 columns", "mask data undefined");
         return false;

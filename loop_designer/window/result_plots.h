@@ -47,5 +47,8 @@ void finish_limits(runtime& rt, const pll_handles& handles, const apply_inputs& 
 // The mask table as the text holds it: rows on lines (or split by ";"),
 // numbers by blanks, tabs or commas. Empty for a text that is no table.
 matrix mask_table(const std::string& template_data);
+// The mask as (offset, level) columns: a table of two rows is turned.
+// Not two columns when the text holds no usable mask.
+matrix mask_columns(const std::string& template_data);
 
 } // namespace loop_window
