@@ -158,11 +158,28 @@ function(_vortan_check_target target rule)
   endforeach()
 endfunction()
 
+# Every directory the build has processed, from dir down.
+function(_vortan_dirs_below dir out)
+  set(dirs ${dir})
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _vortan_dirs_below(${sub} more)
+    list(APPEND dirs ${more})
+  endforeach()
+  set(${out} ${dirs} PARENT_SCOPE)
+endfunction()
+
 function(_vortan_check_layer_rules)
   get_property(count GLOBAL PROPERTY VORTAN_LAYER_RULE_COUNT)
   math(EXPR last "${count} - 1")
+  # A build without tests (the fuzz build) never adds some folders; a rule
+  # on a folder the build left out has nothing to check.
+  _vortan_dirs_below(${PROJECT_SOURCE_DIR} processed)
   foreach(rule RANGE ${last})
     get_property(folder GLOBAL PROPERTY VORTAN_LAYER_RULE_${rule}_FOLDER)
+    if(NOT "${PROJECT_SOURCE_DIR}/${folder}" IN_LIST processed)
+      continue()
+    endif()
     get_property(except GLOBAL PROPERTY VORTAN_LAYER_RULE_${rule}_EXCEPT)
     list(TRANSFORM except PREPEND ${PROJECT_SOURCE_DIR}/)
     _vortan_targets_below(${PROJECT_SOURCE_DIR}/${folder} "${except}" targets)
