@@ -29,6 +29,7 @@
 extern char** environ;
 
 using namespace loop_window;
+using loop_runtime::headless_services;
 
 namespace {
 

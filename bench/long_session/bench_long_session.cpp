@@ -21,6 +21,8 @@
 #include "window/pll_gui.h"
 
 using namespace loop_window;
+using loop_runtime::headless_services;
+using loop_runtime::service_event;
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "window/pll_gui.h"
 
 using namespace loop_window;
+using loop_runtime::headless_services;
 
 namespace {
 

@@ -21,6 +21,7 @@
 namespace {
 
 using namespace loop_window;
+using loop_runtime::headless_services;
 using clock_type = std::chrono::steady_clock;
 
 constexpr int points = 1000;

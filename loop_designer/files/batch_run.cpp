@@ -20,6 +20,8 @@
 namespace loop_files {
 
 using namespace loop_window;
+using loop_runtime::headless_services;
+using loop_runtime::service_event;
 using kind = service_event::kind;
 using loop_engine::open_loop_values;
 

@@ -9,12 +9,9 @@
 #include "engine/sweep.h"
 #include "runtime/runtime.h"
 #include "window/pll_handles.h"
+#include "window/runtime_names.h"
 
 namespace loop_window {
-
-// The window code is written in the runtime's names (handles, properties,
-// services) throughout.
-using namespace loop_runtime;
 
 // Everything Apply reads from the design window, parsed, in engine form.
 struct apply_inputs {

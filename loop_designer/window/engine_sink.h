@@ -4,12 +4,9 @@
 
 #include "engine/dialog_sink.h"
 #include "runtime/services.h"
+#include "window/runtime_names.h"
 
 namespace loop_window {
-
-// The window code is written in the runtime's names (handles, properties,
-// services) throughout.
-using namespace loop_runtime;
 
 // The engine's reports go through the runtime's services: errors as modal
 // dialogs that do not wait, impossible cases as console lines.

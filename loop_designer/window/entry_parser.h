@@ -6,12 +6,9 @@
 #include "engine/entry_value.h"
 #include "runtime/matrix.h"
 #include "runtime/runtime.h"
+#include "window/runtime_names.h"
 
 namespace loop_window {
-
-// The window code is written in the runtime's names (handles, properties,
-// services) throughout.
-using namespace loop_runtime;
 
 struct string2array_result {
     matrix out;

@@ -2,12 +2,9 @@
 
 #include "runtime/runtime.h"
 #include "window/pll_handles.h"
+#include "window/runtime_names.h"
 
 namespace loop_window {
-
-// The window code is written in the runtime's names (handles, properties,
-// services) throughout.
-using namespace loop_runtime;
 
 // The design window's layout ("pll_gui"): every control of the inventory,
 // grouped in panels, with the menus and the Apply button. Radios and toggles

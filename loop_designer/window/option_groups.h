@@ -4,12 +4,9 @@
 #include <vector>
 
 #include "runtime/runtime.h"
+#include "window/runtime_names.h"
 
 namespace loop_window {
-
-// The window code is written in the runtime's names (handles, properties,
-// services) throughout.
-using namespace loop_runtime;
 
 // Turns each control of the list off (Value 0).
 void mutual_exclusive(runtime& rt, const std::vector<handle>& off);

@@ -8,12 +8,9 @@
 #include "runtime/runtime.h"
 #include "window/parts_panel.h"
 #include "window/pll_handles.h"
+#include "window/runtime_names.h"
 
 namespace loop_window {
-
-// The window code is written in the runtime's names (handles, properties,
-// services) throughout.
-using namespace loop_runtime;
 
 // A callback of the design window: the control that fired and the caller's
 // copy of the stored window state (the event argument is not used).

@@ -7,12 +7,9 @@
 
 #include "runtime/runtime.h"
 #include "window/parts_settings.h"
+#include "window/runtime_names.h"
 
 namespace loop_window {
-
-// The window code is written in the runtime's names (handles, properties,
-// services) throughout.
-using namespace loop_runtime;
 
 // Every tagged object of the design window, in the layout's order.
 // clang-format off

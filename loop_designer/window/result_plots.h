@@ -10,12 +10,9 @@
 #include "runtime/runtime.h"
 #include "window/apply_inputs.h"
 #include "window/pll_handles.h"
+#include "window/runtime_names.h"
 
 namespace loop_window {
-
-// The window code is written in the runtime's names (handles, properties,
-// services) throughout.
-using namespace loop_runtime;
 
 // The plot window made ready for one sweep case: re-created when no window
 // is left or the user closed it, black with the curve colour order, its axes

@@ -6,6 +6,8 @@
 namespace window_test {
 namespace {
 
+using loop_runtime::parse_line_style;
+
 class plotting : public started_program {
   protected:
     void SetUp() override {

@@ -16,7 +16,7 @@
 #include "runtime/runtime.h"
 #include "window/pll_gui.h"
 
-namespace loop_window {
+namespace loop_runtime {
 // Readable failures: the kind, the text and the title of an event.
 inline void PrintTo(const service_event& e, std::ostream* os) {
     static const char* const names[] = {"error_dialog", "message_box", "question",
@@ -27,11 +27,13 @@ inline void PrintTo(const service_event& e, std::ostream* os) {
         *os << ", \"" << d << "\"";
     *os << "}";
 }
-} // namespace loop_window
+} // namespace loop_runtime
 
 namespace window_test {
 
 using namespace loop_window;
+using loop_runtime::headless_services;
+using loop_runtime::service_event;
 using kind = service_event::kind;
 
 inline std::filesystem::path make_shared_home(const std::string& name) {

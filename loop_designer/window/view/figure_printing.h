@@ -5,14 +5,11 @@
 #include <string>
 
 #include "runtime/runtime.h"
+#include "window/runtime_names.h"
 
 class QWidget;
 
 namespace loop_window {
-
-// The window code is written in the runtime's names (handles, properties,
-// services) throughout.
-using namespace loop_runtime;
 
 class qt_view;
 

@@ -11,15 +11,12 @@
 
 #include "render/plot_renderer.h"
 #include "runtime/runtime.h"
+#include "window/runtime_names.h"
 
 class QRubberBand;
 class QTimer;
 
 namespace loop_window {
-
-// The window code is written in the runtime's names (handles, properties,
-// services) throughout.
-using namespace loop_runtime;
 
 // The renderer's image as a QImage that owns the pixels, without a copy.
 QImage to_qimage(loop_render::image picture, double device_pixel_ratio);

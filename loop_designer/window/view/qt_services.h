@@ -3,13 +3,10 @@
 #include <functional>
 
 #include "runtime/services.h"
+#include "window/runtime_names.h"
 #include "window/view/progress_window.h"
 
 namespace loop_window {
-
-// The window code is written in the runtime's names (handles, properties,
-// services) throughout.
-using namespace loop_runtime;
 
 class qt_view;
 

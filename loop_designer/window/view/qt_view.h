@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "runtime/runtime.h"
+#include "window/runtime_names.h"
 
 class QWidget;
 class QMenu;
@@ -13,10 +14,6 @@ class QAction;
 class QGridLayout;
 
 namespace loop_window {
-
-// The window code is written in the runtime's names (handles, properties,
-// services) throughout.
-using namespace loop_runtime;
 
 // Ends the running event loop; outside one it does nothing.
 void end_event_loop();
