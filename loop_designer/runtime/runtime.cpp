@@ -318,4 +318,19 @@ bool runtime::isdir(const std::string& path) {
     return !path.empty() && std::filesystem::is_directory(path, ec);
 }
 
+runtime::state runtime::saved_state() const {
+    return {objects_,     guidata_,        figure_stack_, show_hidden_handles_,
+            next_handle_, exit_requested_, lasterr_};
+}
+
+void runtime::restore_state(const state& s) {
+    objects_ = s.objects;
+    guidata_ = s.guidata;
+    figure_stack_ = s.figure_stack;
+    show_hidden_handles_ = s.show_hidden_handles;
+    next_handle_ = s.next_handle;
+    exit_requested_ = s.exit_requested;
+    lasterr_ = s.lasterr;
+}
+
 } // namespace loop_runtime

@@ -234,6 +234,24 @@ class runtime {
     void add_observer(runtime_observer* o) { observers_.push_back(o); }
     void remove_observer(runtime_observer* o);
 
+    // --- what a program run changes: the objects, their stored state, the
+    // figure order and the root's properties (not the layouts, dispatcher,
+    // environment or observers, which are set up once). A batch of designs
+    // keeps one taken after start-up and puts it back before each design, so
+    // that no design sees what the one before it left.
+    struct state {
+        std::map<handle, graphics_object> objects;
+        std::map<handle, std::any> guidata;
+        std::vector<handle> figure_stack;
+        std::string show_hidden_handles;
+        handle next_handle = 1;
+        bool exit_requested = false;
+        std::string lasterr;
+    };
+    state saved_state() const;
+    // Observers are not told: a view shows a runtime that is not restored.
+    void restore_state(const state& s);
+
   private:
     graphics_object& mutable_get(handle h);
     void notify(handle h, property p);
