@@ -1,10 +1,12 @@
 #include "files/batch_runner.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "files/batch_optimum.h"
 #include "files/figure_printer.h"
@@ -26,14 +28,28 @@ file_choice chosen(const std::string& path) {
     return {false, p.filename().string(), p.parent_path().string(), 0};
 }
 
-// The bytes of a file; nothing when it cannot be read.
+// The bytes of a file; nothing when it cannot be read. Read in one call:
+// it is read for every run, and a stream's buffering would cost more than
+// the reading.
 std::optional<std::string> file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
-        return std::nullopt;
+    std::optional<std::string> bytes;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        // One byte more than its size, to see a file that grew meanwhile.
+        std::string b(static_cast<std::size_t>(st.st_size) + 1, '\0');
+        std::size_t got = 0;
+        ssize_t n = 0;
+        while (got < b.size() && (n = ::read(fd, b.data() + got, b.size() - got)) > 0)
+            got += static_cast<std::size_t>(n);
+        if (n >= 0 && got < b.size()) {
+            b.resize(got);
+            bytes = std::move(b);
+        }
+    }
+    ::close(fd);
     return bytes;
 }
 
@@ -61,8 +77,8 @@ batch_runner::batch_runner() {
     });
 }
 
-batch_runner::snapshot batch_runner::take_snapshot() const {
-    return {rt_.saved_state(), svc_, program_.parts()};
+batch_runner::snapshot batch_runner::take_snapshot() {
+    return {rt_.save_state(), svc_, program_.parts()};
 }
 
 void batch_runner::restore(const snapshot& s) {

@@ -44,7 +44,7 @@ class batch_runner {
         snapshot after;
     };
 
-    snapshot take_snapshot() const;
+    snapshot take_snapshot();
     void restore(const snapshot& s);
     // The program as start-up leaves it, then the design opened; a status
     // when the program cannot start or the design cannot be read.

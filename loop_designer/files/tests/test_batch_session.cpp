@@ -12,25 +12,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "batch_fixture.h"
 #include "files/batch_jsonl.h"
-#include "files_fixture.h"
 
 namespace files_test {
 namespace {
 
 using json = nlohmann::ordered_json;
 
-class batch_session_test : public files_program {
+class batch_session_test : public batch_program {
   protected:
-    void SetUp() override {
-        files_program::SetUp();
-        ::setenv("VORTANSHAREDHOME", home.c_str(), 1);
-    }
-    std::string save(const std::string& name) {
-        answer(dir / name);
-        menu("saveas");
-        return (dir / name).string();
-    }
     // A line's report from a program that ran nothing before it.
     static std::string alone(const std::string& line) {
         loop_files::batch_session fresh;
