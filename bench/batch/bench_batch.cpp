@@ -4,10 +4,12 @@
 // only its Apply timed. What a batch run adds is start-up (loading the
 // program, starting the headless runtime) and file handling (reading the
 // design and, with --print, styling and writing the EPS file).
-//   (a) batch DESIGN --plot noise;          target: at most 50 ms over Apply
-//   (b) batch DESIGN --plot noise --print x.eps
+//   (a) batch DESIGN --plot noise;          target: at most 10 ms over Apply
+//   (b) batch DESIGN --plot noise --print x.eps; at most 25 ms over Apply
 //   (c) batch --jsonl with one line per design, many designs in one process;
 //       target: at least 1,000 noise designs a second
+// A first argument names another loop_designer to time instead (an earlier
+// build, say), against the same Apply of this one.
 // Times are wall-clock, the median of several runs; the batch runs' CPU time
 // (user + system, their mean) is printed beside, being less at the mercy of
 // other work on the machine.
@@ -122,8 +124,8 @@ batch_times time_batch(int repeats, const std::vector<std::string>& words) {
 
 } // namespace
 
-int main() {
-    const std::string program = LOOP_DESIGNER, design = EXAMPLE_DESIGN;
+int main(int argc, char** argv) {
+    const std::string program = argc > 1 ? argv[1] : LOOP_DESIGNER, design = EXAMPLE_DESIGN;
     if (!std::getenv("VORTANSHAREDHOME"))
         ::setenv("VORTANSHAREDHOME", SHARED_HOME, 1);
     ::unsetenv("DISPLAY");
@@ -153,12 +155,13 @@ int main() {
     double jsonl = median_seconds(3, [&] { run_batch({program, "batch", "--jsonl"}, lines); });
     std::filesystem::remove(lines);
 
-    std::printf("loop_designer batch on %s (median of %d runs)\n", design.c_str(), repeats);
+    std::printf("%s batch on %s (median of %d runs)\n", program.c_str(), design.c_str(), repeats);
     std::printf("  Apply alone (baseline)          %8.2f ms\n", apply * 1e3);
-    std::printf("  batch --plot noise              %8.2f ms  (%.0fx; adds %.2f ms, target <= 50 ms)"
+    std::printf("  batch --plot noise              %8.2f ms  (%.0fx; adds %.2f ms, target <= 10 ms)"
                 "  CPU %.2f ms\n",
                 batch.wall * 1e3, batch.wall / apply, (batch.wall - apply) * 1e3, batch.cpu * 1e3);
-    std::printf("  batch --plot noise --print eps  %8.2f ms  (%.0fx; adds %.2f ms)  CPU %.2f ms\n",
+    std::printf("  batch --plot noise --print eps  %8.2f ms  (%.0fx; adds %.2f ms, target <= 25 ms)"
+                "  CPU %.2f ms\n",
                 printed.wall * 1e3, printed.wall / apply, (printed.wall - apply) * 1e3,
                 printed.cpu * 1e3);
     std::printf("  batch --jsonl, %d noise designs  %8.2f ms  (%.0f designs/s, target >= 1000;"

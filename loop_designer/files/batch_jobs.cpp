@@ -35,10 +35,11 @@ bool write_all(int fd, const std::string& text) {
 // A worker: the lines first, first + step, ... one report line each to fd.
 [[noreturn]] void work(const std::vector<std::string>& lines, std::size_t first, std::size_t step,
                        int fd) {
+    batch_session session;
     int worst = batch_ok;
     for (std::size_t i = first; i < lines.size(); i += step) {
         int status = batch_ok;
-        std::string report = jsonl_report(lines[i], status);
+        std::string report = jsonl_report(session, lines[i], status);
         worst = worse_status(worst, status);
         // The status leads the line for the parent, which passes the rest on.
         if (!write_all(fd, std::to_string(status) + " " + report + "\n"))
@@ -75,10 +76,11 @@ int run_jsonl_jobs(std::istream& in, std::ostream& out, unsigned jobs) {
             lines.push_back(std::move(line));
     const std::size_t workers = std::min<std::size_t>(jobs, lines.size());
     if (workers <= 1) {
+        batch_session session;
         int worst = batch_ok;
         for (const std::string& line : lines) {
             int status = batch_ok;
-            out << jsonl_report(line, status) << "\n";
+            out << jsonl_report(session, line, status) << "\n";
             worst = worse_status(worst, status);
         }
         return worst;

@@ -68,12 +68,12 @@ batch_options parse_jsonl_line(const std::string& line) {
     return o;
 }
 
-std::string jsonl_report(const std::string& line, int& status) {
+std::string jsonl_report(batch_session& session, const std::string& line, int& status) {
     json report;
     status = batch_ok;
     std::ostringstream err;
     try {
-        batch_outcome r = run_design(parse_jsonl_line(line), err);
+        batch_outcome r = session.run(parse_jsonl_line(line), err);
         status = r.status;
         report = r.report.is_null() ? json::object() : std::move(r.report);
     } catch (const std::invalid_argument& e) {
@@ -99,13 +99,14 @@ int worse_status(int a, int b) {
 }
 
 int run_jsonl(std::istream& in, std::ostream& out) {
+    batch_session session;
     int worst = batch_ok;
     std::string line;
     while (std::getline(in, line)) {
         if (jsonl_blank(line))
             continue;
         int status = batch_ok;
-        out << jsonl_report(line, status) << "\n";
+        out << jsonl_report(session, line, status) << "\n";
         worst = worse_status(worst, status);
     }
     return worst;

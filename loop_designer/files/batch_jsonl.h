@@ -23,8 +23,9 @@ batch_options parse_jsonl_line(const std::string& line);
 // run gave 0, otherwise 1 when a line could not run, otherwise 2.
 int run_jsonl(std::istream& in, std::ostream& out);
 
-// One line's report (without its newline) and its status.
-std::string jsonl_report(const std::string& line, int& status);
+// One line's report (without its newline) and its status, run on the
+// session's program.
+std::string jsonl_report(batch_session& session, const std::string& line, int& status);
 // True for a line of blanks alone, which is skipped.
 bool jsonl_blank(const std::string& line);
 // The status of two runs together: could not run, then error raised, then ok.

@@ -5,6 +5,7 @@
 // pressed) and the plot printed, on a headless program of its own. The
 // report is one JSON object.
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -65,5 +66,24 @@ struct batch_hooks {
 
 // The same with hooks; an empty design is the window as it starts.
 batch_outcome run_design(const batch_options& o, std::ostream& err, const batch_hooks& hooks);
+
+class batch_runner;
+
+// Runs designs one after another on one headless program, started once:
+// each run begins from the program as start-up left it (or as opening the
+// same, unchanged design file left it), so its report is byte for byte the
+// one it gives alone, whatever ran before it.
+class batch_session {
+  public:
+    batch_session();
+    ~batch_session();
+    batch_session(const batch_session&) = delete;
+    batch_session& operator=(const batch_session&) = delete;
+
+    batch_outcome run(const batch_options& o, std::ostream& err, const batch_hooks& hooks = {});
+
+  private:
+    std::unique_ptr<batch_runner> runner_;
+};
 
 } // namespace loop_files

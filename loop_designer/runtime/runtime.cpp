@@ -1,6 +1,7 @@
 #include "runtime/runtime.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 
@@ -30,6 +31,7 @@ graphics_object& runtime::mutable_get(handle h) {
     auto it = objects_.find(h);
     if (it == objects_.end())
         throw runtime_error("Invalid handle " + std::to_string(h));
+    changed(h);
     return it->second;
 }
 
@@ -54,6 +56,7 @@ handle runtime::create(object_type type, handle parent, const std::string& tag) 
     p.children.insert(p.children.begin(), obj.id);
     handle h = obj.id;
     objects_.emplace(h, std::move(obj));
+    changed(h);
     if (type == object_type::figure)
         figure_stack_.push_back(h);
     auto observers = observers_;
@@ -79,6 +82,7 @@ void runtime::remove(handle h) {
     auto& siblings = mutable_get(parent).children;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), h), siblings.end());
     objects_.erase(h);
+    changed(h);
     guidata_.erase(h);
     figure_stack_.erase(std::remove(figure_stack_.begin(), figure_stack_.end(), h),
                         figure_stack_.end());
@@ -316,6 +320,36 @@ std::optional<std::string> runtime::getenv(const std::string& name) const {
 bool runtime::isdir(const std::string& path) {
     std::error_code ec;
     return !path.empty() && std::filesystem::is_directory(path, ec);
+}
+
+runtime::state runtime::save_state() {
+    static std::atomic<std::uint64_t> serials{0};
+    changed_.clear();
+    synced_ = ++serials;
+    return {objects_,     guidata_,        figure_stack_, show_hidden_handles_,
+            next_handle_, exit_requested_, lasterr_,      synced_};
+}
+
+void runtime::restore_state(const state& s) {
+    if (s.serial != 0 && s.serial == synced_) {
+        for (handle h : changed_) {
+            auto it = s.objects.find(h);
+            if (it == s.objects.end())
+                objects_.erase(h);
+            else
+                objects_.insert_or_assign(h, it->second);
+        }
+    } else {
+        objects_ = s.objects;
+    }
+    changed_.clear();
+    synced_ = s.serial;
+    guidata_ = s.guidata;
+    figure_stack_ = s.figure_stack;
+    show_hidden_handles_ = s.show_hidden_handles;
+    next_handle_ = s.next_handle;
+    exit_requested_ = s.exit_requested;
+    lasterr_ = s.lasterr;
 }
 
 } // namespace loop_runtime

@@ -2,11 +2,13 @@
 
 #include <any>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "runtime/services.h"
@@ -234,9 +236,31 @@ class runtime {
     void add_observer(runtime_observer* o) { observers_.push_back(o); }
     void remove_observer(runtime_observer* o);
 
+    // --- what a program run changes: the objects, their stored state, the
+    // figure order and the root's properties (not the layouts, dispatcher,
+    // environment or observers, which are set up once). A batch of designs
+    // keeps one taken after start-up and puts it back before each design, so
+    // that no design sees what the one before it left.
+    struct state {
+        std::map<handle, graphics_object> objects;
+        std::map<handle, std::any> guidata;
+        std::vector<handle> figure_stack;
+        std::string show_hidden_handles;
+        handle next_handle = 1;
+        bool exit_requested = false;
+        std::string lasterr;
+        std::uint64_t serial = 0; // which saved state this is
+    };
+    state save_state();
+    // Observers are not told: a view shows a runtime that is not restored.
+    // Putting back the state last saved or restored copies only the objects
+    // changed since, a handful of a window's hundreds.
+    void restore_state(const state& s);
+
   private:
     graphics_object& mutable_get(handle h);
     void notify(handle h, property p);
+    void changed(handle h) { changed_.insert(h); }
 
     runtime_services& services_;
     std::map<handle, graphics_object> objects_;
@@ -250,6 +274,10 @@ class runtime {
     environment env_;
     bool exit_requested_ = false;
     std::string lasterr_;
+    // Objects created, changed or deleted since the state with this serial
+    // was saved or restored.
+    std::unordered_set<handle> changed_;
+    std::uint64_t synced_ = 0;
 };
 
 } // namespace loop_runtime

@@ -56,6 +56,7 @@ class pll_gui_program {
     // Apply's read-outs (a curve's worth of data per sweep case) are too
     // large to copy that often.
     parts_panel& parts() { return parts_; }
+    const parts_panel& parts() const { return parts_; }
 
   private:
     runtime& rt_;

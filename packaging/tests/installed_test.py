@@ -115,6 +115,8 @@ def expected_tree():
         tree |= {os.path.join(d["BINDIR"], "loop_designer"),
                  os.path.join(d["LIBEXECDIR"], "loop_designer"),
                  os.path.join(d["LIBEXECDIR"], "loop_designer_gui"),
+                 os.path.join(d["LIBEXECDIR"], "loop_designer_pictures.so"),
+                 os.path.join(d["LIBEXECDIR"], "loop_designer_designs.so"),
                  os.path.join(d["APPDIR"], "loop_designer.desktop"),
                  os.path.join(d["ICONDIR"], "loop_designer.svg")}
     if built("MEX"):

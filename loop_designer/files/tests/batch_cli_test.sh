@@ -67,4 +67,19 @@ assert [l["status"] for l in lines] == [0, 1, 0], lines
 assert lines[0]["jitter_value"] == "2.297 ps" and "not JSON" in lines[1]["error"], lines
 assert lines[2]["k_value"] != lines[0]["k_value"], lines
 PY
+# The libraries a run maps: a run that draws no picture and writes no
+# design maps neither the renderer's nor matio's; one that prints maps the
+# renderer's, and still not matio's.
+loaded() { # what the dynamic linker loads for a run, one name a line
+    env -u DISPLAY LD_DEBUG=files VORTANSHAREDHOME="$shared" "$program" batch "$@" 2>&1 \
+        > /dev/null | sed -n 's/.*file=\([^ ]*\).*/\1/p' | sort -u
+}
+plain=$(loaded "$examples/noise_design.mat" --plot noise)
+printed=$(loaded "$examples/noise_design.mat" --plot noise --print "$work/lazy.eps")
+for lib in libcairo libfontconfig libmatio libhdf5 libcurl libQt; do
+    ! echo "$plain" | grep -q "$lib" || { echo "a run without a picture loaded $lib"; exit 1; }
+done
+echo "$printed" | grep -q libcairo || { echo "a printing run did not load the renderer"; exit 1; }
+! echo "$printed" | grep -q libmatio || { echo "a printing run loaded matio"; exit 1; }
+head -c 23 "$work/lazy.eps" | grep -q '%!PS-Adobe-3.0 EPSF' || { echo "no EPS from a lazy load"; exit 1; }
 echo "batch runs without a display"

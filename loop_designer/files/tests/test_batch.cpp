@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "batch_fixture.h"
 #include "files/batch.h"
-#include "files_fixture.h"
 #include "window/apply_callback.h"
 
 namespace files_test {
@@ -19,18 +19,8 @@ struct batch_result {
     nlohmann::ordered_json json() const { return nlohmann::ordered_json::parse(out); }
 };
 
-class batch : public files_program {
+class batch : public batch_program {
   protected:
-    void SetUp() override {
-        files_program::SetUp();
-        ::setenv("VORTANSHAREDHOME", home.c_str(), 1);
-    }
-    // Saves the window's design under name, as Save As does.
-    std::string save(const std::string& name) {
-        answer(dir / name);
-        menu("saveas");
-        return (dir / name).string();
-    }
     batch_result run(std::vector<std::string> args, const std::string& input = "") {
         std::istringstream in(input);
         std::ostringstream out, err;
