@@ -16,12 +16,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/cpu_timing.h"
+#include "bench/quiet_sink.h"
 #include "engine/noise.h"
 #include "engine/parts/readouts.h"
 #include "engine/plot_data.h"
@@ -37,22 +38,6 @@ using loop_runtime::headless_services;
 using loop_runtime::service_event;
 
 namespace {
-
-template <class F> double best_seconds(int repeats, F&& body) {
-    double best = 1e100;
-    for (int i = 0; i < repeats; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        body();
-        best = std::min(
-            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
-}
-
-struct quiet_sink : loop_engine::dialog_sink {
-    void error_dialog(const std::string&, const std::string&) override {}
-    void console_line(const std::string&) override {}
-};
 
 // A started program with its design window filled in.
 struct design_session {
@@ -112,7 +97,7 @@ std::vector<std::pair<std::string, std::string>> thousand_case_texts() {
 
 // The engine's share of (a): synthesis, the noise setup and one case.
 void engine_noise_case() {
-    quiet_sink sink;
+    bench::quiet_sink sink;
     loop_engine::parasitic_lists par;
     par.pole1 = loop_engine::entry_value::row({8e6});
     par.pole2 = loop_engine::entry_value::row({12e6});
@@ -137,7 +122,7 @@ void engine_noise_case() {
 // The cases of (b) as the engine has them: the design of thousand_case_texts
 // (order 3 Butterworth, type 1, fo = 1 MHz) with K, fp and Qp altered.
 loop_engine::sweep_plan thousand_transfer_cases() {
-    quiet_sink sink;
+    bench::quiet_sink sink;
     const auto v = loop_engine::calc_open_loop_values(
         1e6, 0, 3, 1, loop_engine::filter_shape::butter, {1.0}, {1.0}, 0, 0, sink);
     std::vector<double> ten{-0.05, -0.04, -0.03, -0.02, -0.01, 0.01, 0.02, 0.03, 0.04};
@@ -148,7 +133,7 @@ loop_engine::sweep_plan thousand_transfer_cases() {
 
 // The engine's share of (b): every case's closed loop and its response.
 std::size_t engine_transfer_cases() {
-    quiet_sink sink;
+    bench::quiet_sink sink;
     const loop_engine::parasitic_lists none;
     const loop_engine::sweep_plan plan = thousand_transfer_cases();
     const auto undefined = loop_engine::entry_value::undefined();
@@ -162,13 +147,13 @@ std::size_t engine_transfer_cases() {
 // The read-outs' share of (b): what Apply calls per case for them, on the
 // same cases with their closed loops formed beforehand.
 double readouts_of_transfer_cases(int repeats) {
-    quiet_sink sink;
+    bench::quiet_sink sink;
     const loop_engine::parasitic_lists none;
     const loop_engine::sweep_plan plan = thousand_transfer_cases();
     std::vector<loop_engine::realised_case> cases;
     for (std::size_t i = 0; i < plan.size(); ++i)
         cases.push_back(*loop_engine::realise_case_with_parasitics(plan[i], 1e6, none, 3, 1, sink));
-    return best_seconds(repeats, [&] {
+    return bench::best_wall_seconds(repeats, [&] {
         loop_engine::parts::readout_ranges ranges;
         for (std::size_t i = 0; i < plan.size(); ++i)
             ranges.add(loop_engine::parts::read_case(plan[i].values, 3, 1, cases[i].para.para_zeros,
@@ -204,10 +189,10 @@ int main() {
     design_session noise(home.string());
     noise.set(noise_texts, "noise", 3, 2, "elliptical");
     apply_outcome one;
-    const double t_noise = best_seconds(15, [&] { one = noise.apply_and_render(); });
-    const double t_noise_floor = best_seconds(15, engine_noise_case);
-    const double t_noise_apply = best_seconds(15, [&] { noise.apply_only(); });
-    const double t_noise_render = best_seconds(15, [&] { noise.render_only(); });
+    const double t_noise = bench::best_wall_seconds(15, [&] { one = noise.apply_and_render(); });
+    const double t_noise_floor = bench::best_wall_seconds(15, engine_noise_case);
+    const double t_noise_apply = bench::best_wall_seconds(15, [&] { noise.apply_only(); });
+    const double t_noise_render = bench::best_wall_seconds(15, [&] { noise.render_only(); });
     std::printf("    of which Apply %.2f ms, rendering %.2f ms\n", 1e3 * t_noise_apply,
                 1e3 * t_noise_render);
     std::printf("(a) one noise case, Apply to picture: %8.2f ms   engine alone: %6.2f ms"
@@ -218,13 +203,14 @@ int main() {
     design_session sweep(home.string());
     sweep.set(thousand_case_texts(), "transfer", 3, 1, "butter");
     apply_outcome many;
-    const double t_sweep = best_seconds(3, [&] { many = sweep.apply_and_render(); });
-    const double t_sweep_apply = best_seconds(3, [&] { sweep.apply_only(); });
-    const double t_sweep_render = best_seconds(3, [&] { sweep.render_only(); });
+    const double t_sweep = bench::best_wall_seconds(3, [&] { many = sweep.apply_and_render(); });
+    const double t_sweep_apply = bench::best_wall_seconds(3, [&] { sweep.apply_only(); });
+    const double t_sweep_render = bench::best_wall_seconds(3, [&] { sweep.render_only(); });
     std::printf("    of which Apply %.1f ms, rendering %.1f ms\n", 1e3 * t_sweep_apply,
                 1e3 * t_sweep_render);
     std::size_t floor_cases = 0;
-    const double t_sweep_floor = best_seconds(3, [&] { floor_cases = engine_transfer_cases(); });
+    const double t_sweep_floor =
+        bench::best_wall_seconds(3, [&] { floor_cases = engine_transfer_cases(); });
     std::printf("(b) %zu transfer cases, Apply to picture: %8.1f ms   engine alone (%zu cases): "
                 "%6.1f ms   ratio %5.1fx   (target <= 1000 ms)\n",
                 many.cases_drawn, 1e3 * t_sweep, floor_cases, 1e3 * t_sweep_floor,

@@ -20,7 +20,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/cpu_timing.h"
 #include "files/file_callbacks.h"
 #include "runtime/headless_services.h"
 #include "window/apply_callback.h"
@@ -39,18 +39,6 @@ using namespace loop_window;
 using loop_runtime::headless_services;
 
 namespace {
-
-template <class F> double median_seconds(int repeats, F&& body) {
-    std::vector<double> t;
-    for (int i = 0; i < repeats; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        body();
-        t.push_back(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
 
 // One batch run of the program, its standard input from a file when one is
 // named; its JSON goes to /dev/null.
@@ -98,7 +86,7 @@ double apply_alone(const std::string& design, int repeats) {
         std::fprintf(stderr, "the example design does not draw one noise case\n");
         std::exit(1);
     }
-    return median_seconds(repeats, [&] {
+    return bench::median_wall_seconds(repeats, [&] {
         pll_handles now = rt.guidata<pll_handles>(fig);
         run_apply(rt, now.apply, now);
     });
@@ -118,7 +106,7 @@ struct batch_times {
 };
 batch_times time_batch(int repeats, const std::vector<std::string>& words) {
     double cpu_before = children_cpu_seconds();
-    double wall = median_seconds(repeats, [&] { run_batch(words); });
+    double wall = bench::median_wall_seconds(repeats, [&] { run_batch(words); });
     return {wall, (children_cpu_seconds() - cpu_before) / repeats};
 }
 
@@ -152,7 +140,9 @@ int main(int argc, char** argv) {
               << "\", \"plot\": \"noise\", \"set\": {\"fo_value\": \""
               << 1e5 * (1.0 + i / double(designs)) << "\"}}\n";
     }
-    double jsonl = median_seconds(3, [&] { run_batch({program, "batch", "--jsonl"}, lines); });
+    double jsonl = bench::median_wall_seconds(3, [&] {
+        run_batch({program, "batch", "--jsonl"}, lines);
+    });
     std::filesystem::remove(lines);
 
     std::printf("%s batch on %s (median of %d runs)\n", program.c_str(), design.c_str(), repeats);

@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/cpu_timing.h"
 #include "files/file_callbacks.h"
 #include "runtime/headless_services.h"
 #include "window/apply_callback.h"
@@ -32,18 +32,6 @@ using namespace loop_window;
 using loop_runtime::headless_services;
 
 namespace {
-
-template <class F> double median_seconds(int repeats, F&& body) {
-    std::vector<double> t;
-    for (int i = 0; i < repeats; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        body();
-        t.push_back(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
 
 std::string fo_text(int i, int lines) {
     char text[64];
@@ -133,11 +121,11 @@ int main(int argc, char** argv) {
               << "\", \"plot\": \"noise\", \"set\": {\"fo_value\": \"" << fo_text(i, lines)
               << "\"}}\n";
     }
-    const double floor = median_seconds(3, [&] { two_apply_loops(design, lines); });
-    const double jobs2 = median_seconds(3, [&] {
+    const double floor = bench::median_wall_seconds(3, [&] { two_apply_loops(design, lines); });
+    const double jobs2 = bench::median_wall_seconds(3, [&] {
         run_batch({program, "batch", "--jsonl", "--jobs", "2"}, input);
     });
-    const double jobs1 = median_seconds(3, [&] {
+    const double jobs1 = bench::median_wall_seconds(3, [&] {
         run_batch({program, "batch", "--jsonl", "--jobs", "1"}, input);
     });
     std::filesystem::remove(input);

@@ -14,6 +14,8 @@
 // ready buffer in 2 MiB writes to the same folder (wall time, best of runs;
 // the page cache absorbs both, so this is the writer's own cost at the
 // speed the file system takes data).
+#include "bench/cpu_timing.h"
+#include "bench/quiet_sink.h"
 #include "engine/lock/lock_from_parts.h"
 #include "engine/parts/parts.h"
 #include "engine/synthesis.h"
@@ -22,7 +24,6 @@
 
 #include <Eigen/Dense>
 
-#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -32,55 +33,16 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 
 using namespace loop_engine;
 using namespace loop_engine::parts;
 
 namespace {
 
-struct quiet_sink : dialog_sink {
-    void error_dialog(const std::string&, const std::string&) override {}
-    void console_line(const std::string&) override {}
-};
-
 struct counting : lock::lock_observer {
     double last = 0.0;
     void period(const lock::period_row& r) override { last = r.f_avg; }
 };
-
-double cpu_now() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
-}
-
-template <class F> double best_of(int runs, F&& body) {
-    double best = 1e300;
-    for (int r = 0; r < runs; ++r) {
-        const double start = cpu_now();
-        body();
-        best = std::min(best, cpu_now() - start);
-    }
-    return best;
-}
-
-volatile double sink_value = 0.0;
-
-double wall_now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-template <class F> double best_wall(int runs, F&& body) {
-    double best = 1e300;
-    for (int r = 0; r < runs; ++r) {
-        const double start = wall_now();
-        body();
-        best = std::min(best, wall_now() - start);
-    }
-    return best;
-}
 
 // Ten million rows of TIME, FOUT, VTUNE, PHERR through the writer, and the
 // same number of bytes written plainly. Returns 1 when a file cannot be
@@ -91,7 +53,7 @@ int file_figures() {
     const std::string path = folder + "/bench_lock_transient.tr0";
     constexpr std::size_t rows = 10'000'000;
     std::size_t bytes = 0;
-    const double t_writer = best_wall(3, [&] {
+    const double t_writer = bench::best_wall_seconds(3, [&] {
         vortan::waveform::block_writer w(path, {"TIME", "FOUT", "VTUNE", "PHERR"});
         double row[4] = {0.0, 2.5e9, 1.0, 0.0};
         for (std::size_t k = 0; k < rows; ++k) {
@@ -103,7 +65,7 @@ int file_figures() {
         bytes = static_cast<std::size_t>(std::filesystem::file_size(path));
     });
     std::vector<unsigned char> block(2u << 20, 0x5a);
-    const double t_floor = best_wall(3, [&] {
+    const double t_floor = bench::best_wall_seconds(3, [&] {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         for (std::size_t done = 0; done < bytes;) {
             const std::size_t n = std::min(block.size(), bytes - done);
@@ -127,7 +89,7 @@ int file_figures() {
 int main() {
     constexpr double fo = 100e3;
     constexpr double f_ref = 25e6;
-    quiet_sink sink;
+    bench::quiet_sink sink;
     parts_design d;
     d.n = 3;
     d.type = 2;
@@ -158,9 +120,9 @@ int main() {
     const auto inputs = lock::simulation_inputs(*parts, in, f_ref, request, why);
     counting obs;
     std::optional<lock::lock_summary> summary;
-    const double t_sim = best_of(5, [&] {
+    const double t_sim = bench::best_cpu_seconds(5, [&] {
         summary = lock::simulate_lock(*filter, *inputs, obs, why);
-        sink_value = obs.last;
+        bench::sink_value = obs.last;
     });
     if (!summary) {
         std::printf("refused: %s\n", why.c_str());
@@ -174,10 +136,10 @@ int main() {
     const Eigen::Vector3d gamma = filter->B / f_ref * 1e-6;
     Eigen::Vector3d x = Eigen::Vector3d::Constant(1.0);
     const std::size_t steps = 20'000'000;
-    const double t_step = best_of(5, [&] {
+    const double t_step = bench::best_cpu_seconds(5, [&] {
         for (std::size_t i = 0; i < steps; ++i)
             x = P * x + gamma;
-        sink_value = x(0);
+        bench::sink_value = x(0);
     });
 
     const double per_period = t_sim / static_cast<double>(periods);

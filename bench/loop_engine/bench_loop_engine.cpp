@@ -5,6 +5,7 @@
 // cases, each with its closed loop and jitter. Prints figures and the ratio;
 // targets: (b) at least 10x the baseline, (c) under 1 s. All figures are
 // processor time.
+#include "bench/cpu_timing.h"
 #include "engine/noise.h"
 #include "engine/parasitics.h"
 #include "engine/sweep.h"
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,25 +26,6 @@ struct quiet_sink : dialog_sink {
     void error_dialog(const std::string&, const std::string&) override { ++dialogs; }
     void console_line(const std::string&) override {}
 };
-
-double cpu_now() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
-}
-
-// Processor time, the best of several runs: the machine is shared, waiting
-// for a core is no part of the cost, and interference only ever adds time.
-template <class F> double best_seconds(int repeats, F&& body) {
-    std::vector<double> t;
-    for (int i = 0; i < repeats; ++i) {
-        const double start = cpu_now();
-        body();
-        t.push_back(cpu_now() - start);
-    }
-    std::sort(t.begin(), t.end());
-    return t.front();
-}
 
 std::string joined(const polynomial& p) {
     std::ostringstream out;
@@ -76,7 +57,7 @@ int main(int argc, char** argv) {
     const auto para = form_parasitic_functions(fo, par, first_parasitic_values, sink);
     int passes = 0;
     std::optional<open_loop_values> design;
-    const double t_a = best_seconds(21, [&] {
+    const double t_a = bench::best_cpu_seconds(21, [&] {
         design = calc_open_loop_values(fo, 0.1, 3, 2, filter_shape::elliptical, para.para_zeros,
                                        para.para_poles, 0.5, 40.0, sink, &passes);
     });
@@ -97,11 +78,12 @@ int main(int argc, char** argv) {
     double jitter = 0.0;
     const int repeats_b = 400;
     const double t_b =
-        best_seconds(15,
-                     [&] {
-                         for (int i = 0; i < repeats_b; ++i)
-                             jitter = noise_case(*prepare_noise(in, sink), *loop).rms_jitter;
-                     }) /
+        bench::best_cpu_seconds(15,
+                                [&] {
+                                    for (int i = 0; i < repeats_b; ++i)
+                                        jitter =
+                                            noise_case(*prepare_noise(in, sink), *loop).rms_jitter;
+                                }) /
         repeats_b;
     std::printf("(b) one noise case, 3 sources, 1000 points: %.2f us, jitter %.12g fs\n", t_b * 1e6,
                 jitter);
@@ -137,7 +119,7 @@ int main(int argc, char** argv) {
     alt.Qp = row(steps);
     const sweep_plan plan(*design, alt, par);
     jitter_range range;
-    const double t_c = best_seconds(5, [&] {
+    const double t_c = bench::best_cpu_seconds(5, [&] {
         range = jitter_range{};
         const auto setup = prepare_noise(in, sink);
         for (std::size_t i = 0; i < plan.size(); ++i) {

@@ -4,11 +4,11 @@
 // three. Prints "floor_samples_per_s N".
 //
 // Usage: bench_loop_tolerance [samples, default 20000]
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "bench/cpu_timing.h"
 #include "design_run.h"
 
 int main(int argc, char** argv) {
@@ -33,13 +33,8 @@ int main(int argc, char** argv) {
     const vortan_loop::tolerance_columns cols{parts.data(), fc.data(), pm.data(), lock.data(),
                                               nullptr};
     const vortan_loop::tolerance_draw draw{0.01, 0.05, false, 0};
-    double best = 1e300;
-    for (int round = 0; round < 3; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        vortan_loop::run_samples(*run.tolerance, draw, 0, n, cols);
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
-    }
+    const double best = bench::best_wall_seconds(
+        3, [&] { vortan_loop::run_samples(*run.tolerance, draw, 0, n, cols); });
     std::printf("floor_samples_per_s %.0f\n", double(n) / best);
     return 0;
 }

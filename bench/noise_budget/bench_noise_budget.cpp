@@ -10,6 +10,7 @@
 // case costs budget_case; both are printed, and the ratio of a run of one
 // case (prepare + case) too. Figures are processor time, best of runs.
 #include "bench/cpu_timing.h"
+#include "bench/quiet_sink.h"
 #include "engine/noise.h"
 #include "engine/parts/filter_circuit.h"
 #include "engine/parts/noise_budget.h"
@@ -22,17 +23,10 @@
 using namespace loop_engine;
 using namespace loop_engine::parts;
 using bench::per_call;
+using bench::quiet_sink;
+using bench::sink_value;
 
-namespace {
-
-struct quiet_sink : dialog_sink {
-    void error_dialog(const std::string&, const std::string&) override {}
-    void console_line(const std::string&) override {}
-};
-
-volatile double sink_value = 0.0;
-
-} // namespace
+namespace {} // namespace
 
 int main() {
     constexpr double fo = 1e6;

@@ -1,17 +1,20 @@
 // The search for the bandwidth of least jitter against the honest way of
 // doing it by hand: a third-order type-2 noise design with its parts, its
 // 41-point fo search (fo/10 .. 10 fo, refined to 1e-4; every point
-// synthesised, its parts computed, its band jitter integrated) against 41
-// separate Applies at the same fo values in the same process (headless, no
-// picture rendered). Target: the search at most 1.2x the Applies. The search
-// runs on one thread and on two; times are wall-clock, the best of 3.
-#include <algorithm>
-#include <chrono>
+// synthesised, its filter built, the noise budget's jitter integrated over
+// the band of the typed fo) against 41 separate Applies at the same fo values
+// in the same process (headless, no picture rendered; each computes the
+// parts and the same noise budget over its own grid, which at every fo has as
+// many points as the search's band). Target: the search at most 1.2x the
+// Applies. On one thread both are processor time, the best of 5; on two
+// threads the search is wall-clock time against the Applies' wall-clock time.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench/cpu_timing.h"
 #include "runtime/headless_services.h"
 #include "window/apply_callback.h"
 #include "window/optimum_run.h"
@@ -21,17 +24,6 @@ using namespace loop_window;
 using loop_runtime::headless_services;
 
 namespace {
-
-template <class F> double best_seconds(int repeats, F&& body) {
-    double best = 1e100;
-    for (int i = 0; i < repeats; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        body();
-        best = std::min(
-            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
-}
 
 const std::vector<std::pair<std::string, std::string>> design_texts{
     {"fo_value", "1e5"},          {"fz_over_fo_value", "0.25"}, {"ref_freq_value", "1e7"},
@@ -71,6 +63,8 @@ struct session {
 } // namespace
 
 int main() {
+    if (!std::getenv("VORTANSHAREDHOME"))
+        ::setenv("VORTANSHAREDHOME", SHARED_HOME, 1);
     session s;
     const pll_handles hs = s.rt.guidata<pll_handles>(s.fig);
     const auto in = read_apply_inputs(s.rt, hs);
@@ -83,30 +77,35 @@ int main() {
         grid.push_back(1e4 * std::pow(100.0, i / 40.0));
 
     std::size_t applied_parts = 0;
-    const double applies = best_seconds(3, [&] {
+    auto apply_all = [&] {
         applied_parts = 0;
         for (double fo : grid) {
             s.set_fo(fo);
             const apply_outcome o = s.apply();
             applied_parts += o.readouts.parts && *o.readouts.parts;
         }
-    });
+    };
+    const double applies = bench::best_cpu_seconds(5, apply_all);
+    const double applies_wall = bench::best_wall_seconds(5, apply_all);
     s.set_fo(1e5);
 
     optimum_outcome one, two;
-    const double search1 = best_seconds(3, [&] { one = run_optimum(*in, hs.parts, false, 1); });
-    const double search2 = best_seconds(3, [&] { two = run_optimum(*in, hs.parts, false, 2); });
+    const double search1 =
+        bench::best_cpu_seconds(5, [&] { one = run_optimum(*in, hs.parts, false, 1); });
+    const double search2 =
+        bench::best_wall_seconds(5, [&] { two = run_optimum(*in, hs.parts, false, 2); });
     if (!one.error.empty() || !one.search.best) {
         std::printf("no optimum: %s\n", one.error.c_str());
         return 1;
     }
     const auto& b = *one.search.best;
     std::printf("design: order 3 type 2 butter, fo 100 kHz typed, parts (Icp 1 mA, Kv 20 MHz/V)\n");
-    std::printf("41 Applies (%zu with parts):       %8.1f ms\n", applied_parts, 1e3 * applies);
-    std::printf("search, 1 thread (%zu points):     %8.1f ms  ratio %.2f (target <= 1.2)\n",
+    std::printf("41 Applies (%zu with parts):       %8.1f ms cpu %8.1f ms wall\n", applied_parts,
+                1e3 * applies, 1e3 * applies_wall);
+    std::printf("search, 1 thread (%zu points):     %8.1f ms cpu   ratio %.2f (target <= 1.2)\n",
                 one.search.evaluations + 1, 1e3 * search1, search1 / applies);
-    std::printf("search, 2 threads:                %8.1f ms  ratio %.2f\n", 1e3 * search2,
-                search2 / applies);
+    std::printf("search, 2 threads:                %8.1f ms wall  ratio %.2f\n", 1e3 * search2,
+                search2 / applies_wall);
     std::printf("optimum fo %.4g Hz: %.4g fs (typed fo: %.4g fs), phase margin %.1f deg\n", b.fo,
                 *b.jitter_fs, one.typed.jitter_fs.value_or(NAN), b.pm.value_or(NAN));
     // The worked design's reference spur at the typed fo and at the optimum,

@@ -10,6 +10,7 @@
 // run to the lock time's horizon. The ratio says how much the root refinement, the phase
 // and everything else add on top. Figures are processor time, best of runs.
 #include "bench/cpu_timing.h"
+#include "bench/quiet_sink.h"
 #include "engine/numeric/discrete.h"
 #include "engine/numeric/response.h"
 #include "engine/parts/parts.h"
@@ -24,17 +25,10 @@
 using namespace loop_engine;
 using namespace loop_engine::parts;
 using bench::per_call;
+using bench::quiet_sink;
+using bench::sink_value;
 
-namespace {
-
-struct quiet_sink : dialog_sink {
-    void error_dialog(const std::string&, const std::string&) override {}
-    void console_line(const std::string&) override {}
-};
-
-volatile double sink_value = 0.0;
-
-} // namespace
+namespace {} // namespace
 
 int run(int n, const char* name) {
     constexpr double fo = 1e6;

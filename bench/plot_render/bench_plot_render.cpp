@@ -6,13 +6,13 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "bench/cpu_timing.h"
 #include "render/plot_renderer.h"
 #include "runtime/headless_services.h"
 #include "runtime/plotting.h"
@@ -22,19 +22,11 @@ namespace {
 
 using namespace loop_window;
 using loop_runtime::headless_services;
-using clock_type = std::chrono::steady_clock;
 
 constexpr int points = 1000;
 
 template <class F> double median_ms(int repeats, F f) {
-    std::vector<double> t;
-    for (int i = 0; i < repeats; ++i) {
-        auto start = clock_type::now();
-        f();
-        t.push_back(std::chrono::duration<double, std::milli>(clock_type::now() - start).count());
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
+    return 1e3 * bench::median_wall_seconds(repeats, f);
 }
 
 std::vector<double> log_grid(double from, double to) {

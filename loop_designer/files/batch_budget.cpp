@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "files/json_number.h"
+
 namespace loop_files {
 
 using json = nlohmann::ordered_json;
@@ -13,10 +15,6 @@ json in_db(const std::vector<double>& density) {
     for (double v : density)
         out.push_back(10.0 * std::log10(v));
     return out;
-}
-
-json number(const std::optional<double>& v) {
-    return v ? json(*v) : json(nullptr);
 }
 
 } // namespace
@@ -38,8 +36,8 @@ void add_budget(json& j, const loop_window::budget_readouts& b) {
                              {"phase_error_deg", n.phase_error_deg},
                              {"shares", std::move(shares)}};
     }
-    j["budget_jitter_min"] = number(b.jitter_fs.min);
-    j["budget_jitter_max"] = number(b.jitter_fs.max);
+    j["budget_jitter_min"] = json_number(b.jitter_fs.min);
+    j["budget_jitter_max"] = json_number(b.jitter_fs.max);
 }
 
 } // namespace loop_files

@@ -2,16 +2,14 @@
 
 #include <cstdio>
 
+#include "files/json_number.h"
+
 namespace loop_files {
 
 using json = nlohmann::ordered_json;
 namespace parts = loop_engine::parts;
 
 namespace {
-
-json number(std::optional<double> v) {
-    return v ? json(*v) : json(nullptr);
-}
 
 std::string skip_reason(const parts::search_point& p, bool fz) {
     if (!fz)
@@ -30,13 +28,13 @@ void add_optimum(json& j, const loop_window::optimum_outcome& o) {
     }
     const auto& best = o.search.best;
     json out;
-    out["fo"] = number(best ? std::optional(best->fo) : std::nullopt);
-    out["fz_fo"] = number(best && best->fz_fo > 0 ? std::optional(best->fz_fo) : std::nullopt);
-    out["jitter_fs"] = number(best ? best->jitter_fs : std::nullopt);
-    out["typed_jitter_fs"] = number(o.typed.jitter_fs);
+    out["fo"] = json_number(best ? std::optional(best->fo) : std::nullopt);
+    out["fz_fo"] = json_number(best && best->fz_fo > 0 ? std::optional(best->fz_fo) : std::nullopt);
+    out["jitter_fs"] = json_number(best ? best->jitter_fs : std::nullopt);
+    out["typed_jitter_fs"] = json_number(o.typed.jitter_fs);
     out["curve"] = json::array();
     for (const parts::search_point& p : o.search.curve)
-        out["curve"].push_back({p.fo, *p.jitter_fs, number(p.pm)});
+        out["curve"].push_back({p.fo, *p.jitter_fs, json_number(p.pm)});
     out["skipped"] = json::array();
     for (const parts::search_point& p : o.search.skipped)
         out["skipped"].push_back({p.fo, skip_reason(p, o.fz_searched)});

@@ -2,6 +2,7 @@
 
 #include "engine/synthesis.h"
 #include "files/batch_budget.h"
+#include "files/json_number.h"
 
 namespace loop_files {
 
@@ -9,10 +10,6 @@ namespace parts = loop_engine::parts;
 using json = nlohmann::ordered_json;
 
 namespace {
-
-json number(std::optional<double> v) {
-    return v ? json(*v) : json(nullptr);
-}
 
 // K, fp, fz and Qp, null where the order and type have no such parameter
 // (as the window leaves its field blank).
@@ -36,21 +33,21 @@ void add_parts(json& j, const parts::parts_result& r, int type) {
     j["parts"] = exact;
     j["parts_rounded"] = rounded;
     j["loop_from_parts"] = loop_numbers(r.loop_from_parts, r.order, type);
-    j["fc"] = number(r.design_margins.fc);
-    j["phase_margin"] = number(r.design_margins.pm);
-    j["pm_min"] = number(r.design_margins.pm_min);
+    j["fc"] = json_number(r.design_margins.fc);
+    j["phase_margin"] = json_number(r.design_margins.pm);
+    j["pm_min"] = json_number(r.design_margins.pm_min);
     j["crossings"] = json::array();
     for (const parts::crossing& c : r.design_margins.crossings)
         j["crossings"].push_back({c.f, c.pm});
-    j["fc_rounded"] = number(r.rounded_margins.fc);
-    j["phase_margin_rounded"] = number(r.rounded_margins.pm);
-    j["f3db"] = number(r.f3db);
-    j["f3db_rounded"] = number(r.f3db_rounded);
-    j["fo_shift"] = number(r.fo_shift);
-    j["lock_time_rounded_s"] = number(r.lock_time_rounded_s.value);
+    j["fc_rounded"] = json_number(r.rounded_margins.fc);
+    j["phase_margin_rounded"] = json_number(r.rounded_margins.pm);
+    j["f3db"] = json_number(r.f3db);
+    j["f3db_rounded"] = json_number(r.f3db_rounded);
+    j["fo_shift"] = json_number(r.fo_shift);
+    j["lock_time_rounded_s"] = json_number(r.lock_time_rounded_s.value);
     j["sensitivities"] = json::object();
     for (const parts::sensitivity& s : r.sensitivities)
-        j["sensitivities"][s.part] = {{"fc", number(s.fc)}, {"pm", number(s.pm)}};
+        j["sensitivities"][s.part] = {{"fc", json_number(s.fc)}, {"pm", json_number(s.pm)}};
 }
 
 void add_refused_parts(json& j) {
@@ -74,15 +71,15 @@ void add_readouts(json& j, const loop_window::apply_outcome& o, bool parts_asked
             parts_error = r.parts->error;
     }
     const bool nominal = r.nominal.has_value();
-    j["lock_time_s"] = number(nominal ? r.nominal->lock_time_s.value : std::nullopt);
-    j["lock_time_min"] = number(r.ranges.lock_time_s.min);
-    j["lock_time_max"] = number(r.ranges.lock_time_s.max);
-    j["phase_margin_min"] = number(r.ranges.phase_margin.min);
-    j["phase_margin_max"] = number(r.ranges.phase_margin.max);
+    j["lock_time_s"] = json_number(nominal ? r.nominal->lock_time_s.value : std::nullopt);
+    j["lock_time_min"] = json_number(r.ranges.lock_time_s.min);
+    j["lock_time_max"] = json_number(r.ranges.lock_time_s.max);
+    j["phase_margin_min"] = json_number(r.ranges.phase_margin.min);
+    j["phase_margin_max"] = json_number(r.ranges.phase_margin.max);
     const bool band = nominal && r.nominal->jitter_band_fs;
-    j["jitter_band_fs"] = number(band ? r.nominal->jitter_band_fs : std::nullopt);
-    j["jitter_band_min"] = number(band ? r.ranges.jitter_band_fs.min : std::nullopt);
-    j["jitter_band_max"] = number(band ? r.ranges.jitter_band_fs.max : std::nullopt);
+    j["jitter_band_fs"] = json_number(band ? r.nominal->jitter_band_fs : std::nullopt);
+    j["jitter_band_min"] = json_number(band ? r.ranges.jitter_band_fs.min : std::nullopt);
+    j["jitter_band_max"] = json_number(band ? r.ranges.jitter_band_fs.max : std::nullopt);
     // A band the noise run cannot take is a parts input refused too.
     if (parts_error.empty())
         parts_error = r.band_error;

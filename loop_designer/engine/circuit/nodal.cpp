@@ -49,7 +49,8 @@ nodal_solver::nodal_solver(const circuit& c)
         G_(drive_node_ - 1, row) += 1.0;
         G_(row, drive_node_ - 1) += 1.0;
     }
-    Y_.resize(size, size);
+    lu_.resize(size, size);
+    pivots_.resize(size);
     unit_ = Eigen::VectorXcd::Zero(size);
     if (output_ > 0)
         unit_(output_ - 1) = 1.0;
@@ -58,10 +59,20 @@ nodal_solver::nodal_solver(const circuit& c)
 void nodal_solver::at(double f, output_transfers& out) {
     // v_out = e_out' Y^-1 b for any source vector b, so y = Y^-T e_out holds
     // the output's transfer from every source position at once.
+    //
+    // The steps of Eigen's PartialPivLU (the same in-place factorisation and
+    // triangular solves, so the same numbers), without what a sweep of a
+    // thousand frequencies cannot afford: the decomposition's allocations
+    // and its L1 norm, which only serves a condition estimate nobody reads.
     const double w = two_pi * f;
-    Y_.real() = G_;
-    Y_.imag() = w * C_;
-    const Eigen::VectorXcd y = Y_.transpose().partialPivLu().solve(unit_);
+    lu_.real() = G_.transpose();
+    lu_.imag() = w * C_.transpose();
+    Eigen::Transpositions<Eigen::Dynamic, Eigen::Dynamic, int>::StorageIndex swaps = 0;
+    Eigen::internal::partial_lu_inplace(lu_, pivots_, swaps);
+    y_ = pivots_ * unit_;
+    lu_.triangularView<Eigen::UnitLower>().solveInPlace(y_);
+    lu_.triangularView<Eigen::Upper>().solveInPlace(y_);
+    const Eigen::VectorXcd& y = y_;
 
     out.node.assign(static_cast<std::size_t>(nodes_), cplx(0.0));
     for (int i = 1; i < nodes_; ++i)

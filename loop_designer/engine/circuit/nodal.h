@@ -49,8 +49,12 @@ class nodal_solver {
     int amps_ = 0;
     Eigen::MatrixXd G_;
     Eigen::MatrixXd C_;
-    Eigen::MatrixXcd Y_;
+    // Y transposed, factorised in place at each frequency. Kept between
+    // calls so that a sweep over a grid allocates nothing per frequency.
+    Eigen::Matrix<cplx, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> lu_;
+    Eigen::Transpositions<Eigen::Dynamic, Eigen::Dynamic, int> pivots_;
     Eigen::VectorXcd unit_;
+    Eigen::VectorXcd y_;
 };
 
 } // namespace loop_engine::circuits

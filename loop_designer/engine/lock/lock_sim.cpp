@@ -1,10 +1,10 @@
 #include "engine/lock/lock_sim.h"
 
 #include "engine/lock/modal_filter.h"
+#include "engine/parts/format.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace loop_engine::lock {
 
@@ -14,12 +14,6 @@ constexpr double two_pi = 6.283185307179586;
 constexpr double infinity = std::numeric_limits<double>::infinity();
 // How often (in periods) the observer is asked whether to go on.
 constexpr std::size_t progress_every = 4096;
-
-std::string text(const char* format, double a, double b = 0.0) {
-    char buf[256];
-    std::snprintf(buf, sizeof buf, format, a, b);
-    return buf;
-}
 
 // The smallest h in (0, hi] with g(h) >= 0, given g(0) < 0 <= g(hi) and g
 // increasing through its root, to the last bit of the time in the period
@@ -99,8 +93,8 @@ class loop_run {
         }
         if (last_off && *last_off + 1 == periods) {
             summary_.lock_error =
-                text("not locked within %.6g s (%.0f reference periods)",
-                     static_cast<double>(periods) * T_, static_cast<double>(periods));
+                parts::formatted("not locked within %.6g s (%.0f reference periods)",
+                                 static_cast<double>(periods) * T_, static_cast<double>(periods));
         } else {
             summary_.lock_time_s = last_off ? static_cast<double>(*last_off + 1) * T_ : 0.0;
         }
@@ -194,9 +188,10 @@ class loop_run {
     bool check_frequency(double f, std::string& why) const {
         if (f > 0.0)
             return true;
-        why = text("the VCO's frequency falls to %.6g Hz at t = %.6g s: it cannot run backwards "
-                   "(give v_min, or a smaller step)",
-                   f, static_cast<double>(k_) * T_ + tau_);
+        why = parts::formatted(
+            "the VCO's frequency falls to %.6g Hz at t = %.6g s: it cannot run backwards "
+            "(give v_min, or a smaller step)",
+            f, static_cast<double>(k_) * T_ + tau_);
         return false;
     }
 

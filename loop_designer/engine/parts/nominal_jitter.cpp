@@ -35,9 +35,9 @@ jitter_of_case budget_jitter_of(std::shared_ptr<const noise_setup> band, parts_i
                                 budget_inputs extra) {
     return [band = std::move(band), inputs = std::move(inputs),
             extra = std::move(extra)](const nominal_case& c) -> checked<double> {
-        if (!c.parts)
+        if (!c.built)
             return checked<double>::refused("the noise budget needs the parts");
-        auto setup = prepare_budget(*band, filter_circuit(c.parts->built, inputs.topo), inputs.kv,
+        auto setup = prepare_budget(*band, filter_circuit(*c.built, inputs.topo), inputs.kv,
                                     inputs.N, extra);
         if (!setup)
             return checked<double>::refused(setup.error);
@@ -64,18 +64,19 @@ point_evaluator nominal_evaluator(const design_setting& d, std::optional<parts_i
             return p;
         }
         nominal_case c{parts_design{*values, d.n, d.type, fo, d.parasitics}, *loop, nullptr};
-        std::optional<checked<parts_result>> built;
+        // Only the filter: the search reads none of the parts' own loop
+        // read-outs (margins of the rounded parts, sensitivities, lock time),
+        // which would cost more than the rest of the point.
+        std::optional<checked<built_filter>> built;
         if (parts) {
-            built.emplace(compute_parts(c.design, *parts));
+            built.emplace(build_filter(c.design, *parts));
             if (!*built) {
                 p.reason = "no parts: " + built->error;
                 return p;
             }
-            c.parts = &**built;
-            p.pm = (*built)->design_margins.pm;
-        } else {
-            p.pm = realised_margins(*values, d.n, d.type, para.para_zeros, para.para_poles, fo).pm;
+            c.built = &(*built)->rounded;
         }
+        p.pm = realised_margins(*values, d.n, d.type, para.para_zeros, para.para_poles, fo).pm;
         const checked<double> j = jitter(c);
         if (!j)
             p.reason = j.error;

@@ -30,9 +30,9 @@ struct design_setting {
 
 // The nominal case at one point of the search.
 struct nominal_case {
-    parts_design design;       // the synthesis' values at this fo
-    const closed_loop& loop;   // the realised closed loop, parasitics included
-    const parts_result* parts; // the parts at this fo when parts inputs are given
+    parts_design design;      // the synthesis' values at this fo
+    const closed_loop& loop;  // the realised closed loop, parasitics included
+    const realisation* built; // the filter built at this fo when parts inputs are given
 };
 
 // The RMS jitter (fs) of a nominal case, or why there is none. Called from
@@ -49,9 +49,9 @@ jitter_of_case budget_jitter_of(std::shared_ptr<const noise_setup> band, parts_i
                                 budget_inputs extra);
 
 // The search's evaluator: synthesis at (fo, fz/fo), a failure of which (a
-// dialog, no loop) skips the point with the dialog's message; the parts when
-// parts is given (refused parts skip the point); the phase margin of the
-// design's realised loop; then jitter.
+// dialog, no loop) skips the point with the dialog's message; the filter
+// built when parts is given (refused parts skip the point); the phase margin
+// of the design's realised loop; then jitter.
 point_evaluator nominal_evaluator(const design_setting& design, std::optional<parts_inputs> parts,
                                   jitter_of_case jitter);
 

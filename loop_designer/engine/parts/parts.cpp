@@ -132,8 +132,8 @@ parts_context evaluation_context(const parts_design& d, topology topo, const loo
     return {gains, para.para_zeros, para.para_poles, d.fo};
 }
 
-checked<parts_result> compute_parts(const parts_design& d, const parts_inputs& in) {
-    using refused = checked<parts_result>;
+checked<built_filter> build_filter(const parts_design& d, const parts_inputs& in) {
+    using refused = checked<built_filter>;
     if (d.n < 1 || d.n > 3 || d.type < 1 || d.type > 2)
         return refused::refused("order must be 1 to 3 and type 1 or 2");
     if (auto why = check_gains(d, in))
@@ -159,24 +159,42 @@ checked<parts_result> compute_parts(const parts_design& d, const parts_inputs& i
     if (auto why = check_parts(r->parts))
         return refused::refused(*why);
 
-    const parts_context ctx = evaluation_context(d, in.topo, gains);
-
-    parts_result out;
-    out.order = r->order;
-    realisation rounded = *r;
+    built_filter out{*r, *r};
     for (std::size_t i = 0; i < part_count; ++i) {
         if (!r->parts.present[i])
             continue;
+        const bool cap = is_capacitor(static_cast<part_id>(i));
+        out.rounded.parts.value[i] =
+            round_to_series(r->parts.value[i], cap ? in.c_series : in.r_series);
+    }
+    return out;
+}
+
+checked<parts_result> compute_parts(const parts_design& d, const parts_inputs& in) {
+    const auto filter = build_filter(d, in);
+    if (!filter)
+        return checked<parts_result>::refused(filter.error);
+    const realisation& exact = filter->exact;
+    const realisation& rounded = filter->rounded;
+
+    // The parasitics form: build_filter refuses them otherwise.
+    message_sink sink;
+    const auto para = form_parasitic_functions(d.fo, d.parasitics, first_parasitic_values, sink);
+    const loop_gains gains{in.icp, in.kd, in.kv, in.N};
+    const parts_context ctx = evaluation_context(d, in.topo, gains);
+
+    parts_result out;
+    out.order = exact.order;
+    for (std::size_t i = 0; i < part_count; ++i) {
+        if (!exact.parts.present[i])
+            continue;
         const auto id = static_cast<part_id>(i);
         const bool cap = is_capacitor(id);
-        const e_series series = cap ? in.c_series : in.r_series;
-        const double exact = r->parts.value[i];
-        rounded.parts.value[i] = round_to_series(exact, series);
-        out.parts.push_back(
-            {std::string(part_name(id)), exact, rounded.parts.value[i], series, cap});
+        out.parts.push_back({std::string(part_name(id)), exact.parts.value[i],
+                             rounded.parts.value[i], cap ? in.c_series : in.r_series, cap});
     }
     out.built = rounded;
-    out.loop_from_parts = loop_from_parts(*r, gains);
+    out.loop_from_parts = loop_from_parts(exact, gains);
     out.loop_from_rounded = loop_from_parts(rounded, gains);
 
     out.design_margins =
@@ -184,14 +202,14 @@ checked<parts_result> compute_parts(const parts_design& d, const parts_inputs& i
     out.rounded_margins = margins_of_parts(rounded, ctx);
     const auto design_loop =
         open_to_closed(d.values, d.n, d.type, para.para_zeros, para.para_poles, sink);
-    const auto rounded_loop = open_to_closed(out.loop_from_rounded, r->order, r->type,
+    const auto rounded_loop = open_to_closed(out.loop_from_rounded, exact.order, exact.type,
                                              ctx.para_zeros, ctx.para_poles, sink);
     out.f3db = f3db(*design_loop, d.fo);
     out.f3db_rounded = f3db(*rounded_loop, d.fo);
     if (out.f3db && out.f3db_rounded)
         out.fo_shift = *out.f3db_rounded / *out.f3db - 1.0;
     out.lock_time_rounded_s = lock_time(*rounded_loop, d.fo, in.lock_tol);
-    out.sensitivities = part_sensitivities(*r, ctx);
+    out.sensitivities = part_sensitivities(exact, ctx);
     return out;
 }
 

@@ -121,6 +121,16 @@ std::string_view topology_name(topology t);
 
 checked<parts_result> compute_parts(const parts_design& design, const parts_inputs& inputs);
 
+// The filter of compute_parts and nothing else: its parts exact and rounded
+// (rounded: the filter as built), refused where compute_parts refuses. For
+// those who only build the filter at many designs (the optimum search), not
+// the loop read-outs compute_parts adds.
+struct built_filter {
+    realisation exact;
+    realisation rounded;
+};
+checked<built_filter> build_filter(const parts_design& design, const parts_inputs& inputs);
+
 // The band the inputs ask for: band_f1/band_f2, or where not given the noise
 // plot's grid (its x limits when both are defined, else fo/10 .. 100*fo).
 // Then band_noise_setup of readouts.h over it.
