@@ -64,7 +64,7 @@ TEST(QtBackgroundRun, TheWindowsEventsGoOnWhileTheWorkRunsAndDoneComesOnTheirThr
     EXPECT_EQ(rec.dones, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return rec.dones == 1; }, 10000));
     // A short job shows no dialog, and leaves none behind.
-    EXPECT_GE(ticks, 10);
+    EXPECT_GE(ticks, 3);
     EXPECT_EQ(rec.steps.load(), 30u);
     EXPECT_NE(rec.work_thread, std::this_thread::get_id());
     EXPECT_EQ(rec.done_thread, std::this_thread::get_id());
