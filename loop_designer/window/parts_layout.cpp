@@ -114,6 +114,8 @@ handle build_parts_window(runtime& rt, handle design_figure) {
         control(rt, loop, control_style::text, {}, groups[g][1], {2 * g, 0, 1, 1});
         control(rt, loop, control_style::text, groups[g][0], "-", {2 * g + 1, 0, 1, 1});
     }
+    control(rt, loop, control_style::pushbutton, "optimise", "Optimise fo...", {10, 0, 1, 1},
+            "optimise_Callback", "Searches the fo of least jitter for the design as it stands");
     control(rt, fig, control_style::text, parts_status_tag, "", {1, 0, 1, 4});
     build_bode_axes(rt, fig, {2, 0, 1, 4});
     handle budget = add_panel(rt, fig, "Noise budget (min \u2026 max)", {0, 3, 1, 1});
