@@ -141,18 +141,23 @@ TEST_F(optimum_window, ACancelledOrRefusedSearchDrawsNothingAndFreesTheButton) {
     svc.cancel_after(5);
     optimise();
     EXPECT_EQ(svc.jobs().size(), 1u);
-    // Stopped at the first report past the cancel, well before the grid's end.
-    EXPECT_GE(svc.last_job_done(), 5u);
-    EXPECT_LT(svc.last_job_done(), 41u);
+    const std::size_t stopped_at = svc.last_job_done();
+    EXPECT_GE(stopped_at, 5u);
     EXPECT_EQ(optimum_fig(), 0);
     EXPECT_TRUE(dialogs().empty());
     EXPECT_EQ(rt.get(in_parts("optimise")).enable, "on");
+    // It stopped at a report past the cancel, before the search's end (the
+    // grid's threads may have run ahead of the report).
+    svc.cancel_after(0);
+    optimise();
+    ASSERT_NE(optimum_fig(), 0);
+    EXPECT_LT(stopped_at, svc.last_job_done());
+    rt.close(optimum_fig());
 
     // A design the window cannot read runs no search; its dialog says why.
-    svc.cancel_after(0);
     set({{"fo_value", "-1"}});
     optimise();
-    EXPECT_EQ(svc.jobs().size(), 1u);
+    EXPECT_EQ(svc.jobs().size(), 2u);
     EXPECT_FALSE(dialogs().empty());
     EXPECT_EQ(optimum_fig(), 0);
 }
