@@ -108,11 +108,14 @@ handle build_parts_window(runtime& rt, handle design_figure) {
     const char* groups[][2] = {{"parts_loop", "Design \u2192 rounded parts"},
                                {"parts_rounding", "Before \u2192 after rounding"},
                                {"parts_sensitivities", "Sensitivities (d ln x)"},
-                               {"parts_sweep", "Over the sweep (min \u2026 max)"}};
-    for (int g = 0; g < 4; ++g) {
+                               {"parts_sweep", "Over the sweep (min \u2026 max)"},
+                               {"parts_spurs", "Leakage spurs at k f_ref"}};
+    for (int g = 0; g < 5; ++g) {
         control(rt, loop, control_style::text, {}, groups[g][1], {2 * g, 0, 1, 1});
         control(rt, loop, control_style::text, groups[g][0], "-", {2 * g + 1, 0, 1, 1});
     }
+    control(rt, loop, control_style::pushbutton, "optimise", "Optimise fo...", {10, 0, 1, 1},
+            "optimise_Callback", "Searches the fo of least jitter for the design as it stands");
     control(rt, fig, control_style::text, parts_status_tag, "", {1, 0, 1, 4});
     build_bode_axes(rt, fig, {2, 0, 1, 4});
     handle budget = add_panel(rt, fig, "Noise budget (min \u2026 max)", {0, 3, 1, 1});
@@ -148,7 +151,8 @@ void show_parts_panel(runtime& rt, handle fig, const parts_panel& panel,
         {"parts_loop", joined(panel.loop_texts())},
         {"parts_rounding", joined(panel.rounding_texts())},
         {"parts_sensitivities", joined(panel.sensitivity_texts())},
-        {"parts_sweep", joined(panel.sweep_texts())}};
+        {"parts_sweep", joined(panel.sweep_texts())},
+        {"parts_spurs", joined(panel.spur_texts())}};
     for (const auto& [tag, text] : groups) {
         handle h = tagged(rt, fig, tag);
         rt.set_string(h, text);

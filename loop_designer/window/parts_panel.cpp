@@ -78,13 +78,14 @@ void parts_panel::recompute(const parts_settings& settings) {
         refusal_ = type == 1 ? "Give Kd and Kv for the parts." : "Give Icp and Kv for the parts.";
         return;
     }
-    parts::checked<parts::parts_result> r =
-        parts::compute_parts(*applied_->design, to_parts_inputs(settings, applied_->divider_ratio));
+    const parts::parts_inputs inputs = to_parts_inputs(settings, applied_->divider_ratio);
+    parts::checked<parts::parts_result> r = parts::compute_parts(*applied_->design, inputs);
     if (!r) {
         refusal_ = r.error;
         return;
     }
     result_ = std::move(*r.value);
+    spurs_ = parts::spurs_from_leakage(*applied_->design, inputs, *result_, applied_->ref_freq);
     refusal_.clear();
 }
 
@@ -144,6 +145,21 @@ std::vector<labelled_text> parts_panel::sweep_texts() const {
             {"Phase margin", range_text(r.phase_margin, in_degrees)},
             {"Lock time", range_text(r.lock_time_s, in_s)},
             {"Band jitter", jitter}};
+}
+
+std::vector<labelled_text> parts_panel::spur_texts() const {
+    if (!spurs_)
+        return {};
+    if (!*spurs_)
+        return {{"Spurs", spurs_->error}};
+    const parts::leakage_spurs& s = **spurs_;
+    if (s.spurs.empty())
+        return {};
+    std::vector<labelled_text> out;
+    for (const parts::spur& one : s.spurs)
+        out.push_back({engineering(one.f, "Hz"), number(one.dbc, "%.1f") + " dBc"});
+    out.push_back({"Vtune ripple", engineering(s.ripple_v, "V") + " peak"});
+    return out;
 }
 
 std::string parts_panel::clipboard_text() const {

@@ -57,6 +57,10 @@ class parts_panel {
     std::vector<labelled_text> sensitivity_texts() const;
     // The min–max read-outs over the last Apply's sweep.
     std::vector<labelled_text> sweep_texts() const;
+    // The pump leakage's spur at each k f_ref in dBc and the tuning
+    // voltage's ripple, or why there are none; empty without a leakage.
+    std::vector<labelled_text> spur_texts() const;
+    const std::optional<parts::checked<parts::leakage_spurs>>& spurs() const { return spurs_; }
 
     // Copy Parts and Export Parts; empty when no parts are shown.
     std::string clipboard_text() const;
@@ -65,6 +69,9 @@ class parts_panel {
   private:
     std::optional<apply_readouts> applied_;
     std::optional<loop_engine::parts::parts_result> result_;
+    // The spurs of the parts shown: worked out again with them, so that a
+    // leakage typed after Apply shows at once.
+    std::optional<parts::checked<parts::leakage_spurs>> spurs_;
     std::string refusal_;
 };
 

@@ -5,6 +5,7 @@
 
 #include "window/apply_callback.h"
 #include "window/layout.h"
+#include "window/optimum_callbacks.h"
 
 namespace loop_window {
 
@@ -101,6 +102,7 @@ pll_gui_program::pll_gui_program(runtime& rt) : rt_(rt) {
     define_option_callbacks(*this);
     define_entry_callbacks(*this);
     define_parts_callbacks(*this);
+    define_optimum_callbacks(*this);
 }
 
 void pll_gui_program::define(const std::string& name, pll_callback cb) {

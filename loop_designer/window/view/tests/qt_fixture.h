@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "window/tests/window_fixture.h"
+#include "window/view/qt_services.h"
 #include "window/view/qt_view.h"
 
 namespace window_test {
@@ -64,6 +65,33 @@ class qt_window : public started_program {
 
     std::unique_ptr<qt_view> view;
     int applies = 0;
+};
+
+// The program on the real services (Qt dialogs, the progress of a long run,
+// background jobs) with its windows shown.
+class qt_services_program : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        home = make_shared_home("qt_services");
+        rt.set_environment([this](const std::string& n) -> std::optional<std::string> {
+            if (n == "VORTANSHAREDHOME")
+                return home.string();
+            return std::nullopt;
+        });
+        services.set_view(&view);
+        fig = program.start();
+        ASSERT_NE(fig, 0);
+    }
+    void TearDown() override { QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    pll_handles handles() const { return rt.guidata<pll_handles>(fig); }
+
+    std::filesystem::path home;
+    qt_services services;
+    runtime rt{services};
+    qt_view view{rt};
+    pll_gui_program program{rt};
+    handle fig = 0;
 };
 
 // Pixels of a picture in the plot's first colour, yellow; the edges of a
