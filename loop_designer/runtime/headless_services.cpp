@@ -107,4 +107,33 @@ void headless_services::progress_end() {
     progress_open_ = false;
 }
 
+namespace {
+// The user's cancel as the script has it: asked once the work has reported
+// the given count.
+class scripted_progress : public job_progress {
+  public:
+    scripted_progress(std::size_t total, std::size_t cancel_after)
+        : job_progress(total), cancel_after_(cancel_after) {}
+    bool cancelled() const override {
+        return job_progress::cancelled() || (cancel_after_ != 0 && done() >= cancel_after_);
+    }
+
+  private:
+    std::size_t cancel_after_;
+};
+} // namespace
+
+void headless_services::run_in_background(background_job job) {
+    jobs_.push_back(job.title);
+    scripted_progress progress(job.total, cancel_after_);
+    // The count is kept before done runs: done may start the next job.
+    auto done = std::move(job.done);
+    job.done = [&](const job_end& end) {
+        last_job_done_ = progress.done();
+        if (done)
+            done(end);
+    };
+    run_job_here(job, progress);
+}
+
 } // namespace loop_runtime

@@ -51,6 +51,8 @@ class headless_services : public runtime_services {
     void progress_begin(std::size_t total) override;
     bool progress_step(std::size_t done) override;
     void progress_end() override;
+    // Runs the job here, to its end; the scripted cancel applies to it too.
+    void run_in_background(background_job job) override;
 
     // Scripted answers, used first in, first out.
     void answer_question(std::string button) { questions_.push_back(std::move(button)); }
@@ -67,6 +69,10 @@ class headless_services : public runtime_services {
     std::size_t progress_total() const { return progress_total_; }
     const std::vector<std::size_t>& progress_steps() const { return progress_steps_; }
     bool progress_open() const { return progress_open_; }
+    // The background jobs run so far: their titles, and the steps the last
+    // one reported when it ended.
+    const std::vector<std::string>& jobs() const { return jobs_; }
+    std::size_t last_job_done() const { return last_job_done_; }
 
     const std::vector<service_event>& events() const { return events_; }
     std::vector<service_event> take_events();
@@ -84,6 +90,8 @@ class headless_services : public runtime_services {
     std::size_t progress_total_ = 0;
     std::vector<std::size_t> progress_steps_;
     bool progress_open_ = false;
+    std::vector<std::string> jobs_;
+    std::size_t last_job_done_ = 0;
 };
 
 } // namespace loop_runtime

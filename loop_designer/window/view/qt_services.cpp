@@ -64,6 +64,36 @@ file_choice split_choice(const QString& path) {
 qt_services::qt_services(const qt_view* view)
     : view_(view), progress_([this] { return view_ ? view_->active_window() : nullptr; }) {}
 
+qt_services::~qt_services() {
+    for (const QPointer<background_run>& r : runs_)
+        delete r.data();
+}
+
+void qt_services::run_in_background(loop_runtime::background_job job) {
+    std::erase_if(runs_, [](const QPointer<background_run>& r) { return r.isNull(); });
+    // What done throws is the user's to read, not the event loop's to meet.
+    auto done = std::move(job.done);
+    job.done = [this, done = std::move(done), title = job.title](const job_end& end) {
+        if (!done)
+            return;
+        try {
+            done(end);
+        } catch (const std::exception& e) {
+            error_dialog(e.what(), title);
+        }
+    };
+    runs_.emplace_back(
+        new background_run(std::move(job), view_ ? view_->active_window() : nullptr));
+}
+
+std::vector<background_run*> qt_services::background_runs() const {
+    std::vector<background_run*> live;
+    for (const QPointer<background_run>& r : runs_)
+        if (r)
+            live.push_back(r.data());
+    return live;
+}
+
 void qt_services::error_dialog(const std::string& message, const std::string& title) {
     // Modal for the user, but the program goes on at once.
     auto* box = new QMessageBox(QMessageBox::Critical, q(title), q(message), QMessageBox::Ok,

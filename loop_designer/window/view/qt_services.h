@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QPointer>
+
 #include <functional>
+#include <vector>
 
 #include "runtime/services.h"
+#include "window/view/background_run.h"
 #include "window/view/progress_window.h"
 
 namespace loop_window {
@@ -18,6 +22,10 @@ class qt_view;
 class qt_services : public runtime_services {
   public:
     explicit qt_services(const qt_view* view = nullptr);
+    // Stops the jobs still running and waits for them.
+    ~qt_services() override;
+    qt_services(const qt_services&) = delete;
+    qt_services& operator=(const qt_services&) = delete;
     void set_view(const qt_view* view) { view_ = view; }
 
     void error_dialog(const std::string& message, const std::string& title) override;
@@ -40,6 +48,11 @@ class qt_services : public runtime_services {
     void progress_end() override { progress_.end(); }
     const progress_window& progress() const { return progress_; }
 
+    // The job's work on a thread of its own, its done on the window's thread.
+    void run_in_background(loop_runtime::background_job job) override;
+    // The jobs still running, oldest first.
+    std::vector<background_run*> background_runs() const;
+
     // Printing to a file is the plot renderer's; the program hands it in.
     using file_printer =
         std::function<void(runtime&, handle, const std::string& device, const std::string& path)>;
@@ -49,6 +62,7 @@ class qt_services : public runtime_services {
     const qt_view* view_;
     file_printer file_printer_;
     progress_window progress_;
+    std::vector<QPointer<background_run>> runs_;
 };
 
 } // namespace loop_window
