@@ -52,18 +52,20 @@ void save_transient(runtime& rt) {
     const std::shared_ptr<const loop_window::lock_job> job = state.shown;
     auto run = std::make_shared<transient_run>();
     loop_window::start_lock_work(
-        rt.services(), dialog_title,
+        rt.services(), dialog_title, loop_window::lock_periods(*job),
         [job, run, path](const loop_window::lock_progress& progress) {
             progress_forward forward(progress);
             *run = simulate_to_transient(job->parts, job->inputs, job->f_ref, job->inputs.lock,
                                          path, false, &forward);
         },
-        [&rt, run, path](bool cancelled) {
+        [&rt, run, path](const loop_runtime::job_end& end) {
             loop_window::lock_window_state now = loop_window::lock_state(rt);
             now.busy = false;
             loop_window::set_lock_state(rt, now);
-            if (cancelled || (run->summary && run->summary->cancelled))
+            if (run->summary && run->summary->cancelled)
                 return;
+            if (!end.error.empty())
+                run->error = end.error;
             if (run->error.empty())
                 return;
             // A failed write names the file already; a refused run does not.

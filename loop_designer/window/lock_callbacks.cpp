@@ -49,18 +49,21 @@ void simulate_lock(pll_gui_program& program) {
     set_lock_state(rt, state);
     show_lock_note(rt, "Simulating the lock...");
     start_lock_work(
-        rt.services(), "Lock",
+        rt.services(), "Lock", lock_periods(*job),
         [job, outcome](const lock_progress& progress) { *outcome = run_lock(*job, progress); },
-        [&rt, job, outcome](bool cancelled) {
+        [&rt, job, outcome](const loop_runtime::job_end& end) {
             lock_window_state now = lock_state(rt);
             now.busy = false;
             set_lock_state(rt, now);
-            if (cancelled || (outcome->summary && outcome->summary->cancelled)) {
+            // What the run returned says how it ended: a cancel that came
+            // after its last period changes nothing.
+            if (outcome->summary && outcome->summary->cancelled) {
                 show_lock_note(rt, "The lock simulation was cancelled.");
                 return;
             }
-            if (!outcome->summary) {
-                const std::string why = "The lock cannot be simulated: " + outcome->error;
+            if (!end.error.empty() || !outcome->summary) {
+                const std::string why = "The lock cannot be simulated: " +
+                                        (end.error.empty() ? outcome->error : end.error);
                 show_lock_note(rt, why);
                 rt.services().error_dialog(why, dialog_title);
                 return;

@@ -10,9 +10,6 @@ namespace lock = loop_engine::lock;
 
 namespace {
 
-// The progress report counts in thousandths of the periods.
-constexpr std::size_t progress_steps = 1000;
-
 // Gathers the rows of a run of consecutive periods and keeps the extremes
 // of each trace in it, in time order.
 class trace_keeper : public lock::lock_observer {
@@ -110,19 +107,28 @@ lock_outcome run_lock(const lock_job& job, const lock_progress& keep_going) {
     return out;
 }
 
+std::size_t lock_periods(const lock_job& job) {
+    std::string why;
+    const auto inputs =
+        lock::simulation_inputs(job.parts, job.inputs, job.f_ref, job.inputs.lock, why);
+    return inputs ? inputs->periods : 0;
+}
+
 void start_lock_work(loop_runtime::runtime_services& services, const std::string& title,
-                     std::function<void(const lock_progress&)> work,
-                     std::function<void(bool cancelled)> done) {
-    (void)title;
-    bool cancelled = false;
-    services.progress_begin(progress_steps);
-    work([&](double fraction) {
-        cancelled = cancelled ||
-                    !services.progress_step(static_cast<std::size_t>(fraction * progress_steps));
-        return !cancelled;
-    });
-    services.progress_end();
-    done(cancelled);
+                     std::size_t periods, std::function<void(const lock_progress&)> work,
+                     std::function<void(const loop_runtime::job_end&)> done) {
+    loop_runtime::background_job job;
+    job.title = title;
+    job.steps = "periods";
+    job.total = periods;
+    job.work = [periods, work = std::move(work)](loop_runtime::job_progress& p) {
+        work([&p, periods](double fraction) {
+            p.report(static_cast<std::size_t>(fraction * static_cast<double>(periods)));
+            return !p.cancelled();
+        });
+    };
+    job.done = std::move(done);
+    services.run_in_background(std::move(job));
 }
 
 } // namespace loop_window

@@ -53,12 +53,16 @@ using lock_progress = std::function<bool(double fraction)>;
 // run on any thread.
 lock_outcome run_lock(const lock_job& job, const lock_progress& keep_going);
 
-// Runs work (a lock simulation, or one written to a file) with the
-// services' report of its progress and their Cancel. work may run on
-// another thread: it touches nothing of the window. done runs on the
-// window's thread once work has returned, told whether the user cancelled.
+// The reference periods the job simulates; 0 when it would be refused.
+std::size_t lock_periods(const lock_job& job);
+
+// Starts work (a lock simulation, or one written to a file) as a background
+// job of the services, with their report of its progress and their Cancel;
+// periods is the run's length, the report's total. work runs off the
+// window's thread: it touches nothing of the window. done runs on the
+// window's thread once work has returned.
 void start_lock_work(loop_runtime::runtime_services& services, const std::string& title,
-                     std::function<void(const lock_progress&)> work,
-                     std::function<void(bool cancelled)> done);
+                     std::size_t periods, std::function<void(const lock_progress&)> work,
+                     std::function<void(const loop_runtime::job_end&)> done);
 
 } // namespace loop_window

@@ -7,10 +7,13 @@
 #include <QImage>
 #include <QMainWindow>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "window/tests/window_fixture.h"
+#include "window/view/qt_services.h"
 #include "window/view/qt_view.h"
 
 namespace window_test {
@@ -20,7 +23,9 @@ namespace window_test {
 class qt_environment : public ::testing::Environment {
   public:
     void SetUp() override {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // Offscreen unless a run in a real X server asks for its platform.
+        const char* platform = std::getenv("VORTAN_QT_TEST_PLATFORM");
+        ::setenv("QT_QPA_PLATFORM", platform ? platform : "offscreen", 1);
         app = std::make_unique<QApplication>(argc, argv);
     }
     void TearDown() override {
@@ -65,6 +70,46 @@ class qt_window : public started_program {
     std::unique_ptr<qt_view> view;
     int applies = 0;
 };
+
+// A started program on the real program's services: its dialogs, progress
+// reports and background jobs are Qt's.
+class qt_program_on_real_services : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        home = make_shared_home(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        rt.set_environment([this](const std::string& n) -> std::optional<std::string> {
+            if (n == "VORTANSHAREDHOME")
+                return home.string();
+            return std::nullopt;
+        });
+        services.set_view(&view);
+        fig = program.start();
+        ASSERT_NE(fig, 0);
+        QApplication::processEvents();
+    }
+    void TearDown() override { QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    std::filesystem::path home;
+    qt_services services;
+    runtime rt{services};
+    qt_view view{rt};
+    pll_gui_program program{rt};
+    handle fig = 0;
+};
+
+// Pixels of a saturated colour (any curve's) in rows [top, bottom) of a
+// picture: the axes and labels are white, black or grey.
+inline int coloured_pixels(const QImage& picture, int top, int bottom) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb c = picture.pixel(x, y);
+            n += std::max({qRed(c), qGreen(c), qBlue(c)}) -
+                     std::min({qRed(c), qGreen(c), qBlue(c)}) >
+                 120;
+        }
+    return n;
+}
 
 // Pixels of a picture in the plot's first colour, yellow; the edges of a
 // smoothed curve blend into the background and are not counted.

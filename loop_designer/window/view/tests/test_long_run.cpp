@@ -20,25 +20,15 @@
 namespace window_test {
 namespace {
 
-class qt_program : public ::testing::Test {
+class qt_program : public qt_program_on_real_services {
   protected:
     void SetUp() override {
-        home = make_shared_home("long_run");
-        rt.set_environment([this](const std::string& n) -> std::optional<std::string> {
-            if (n == "VORTANSHAREDHOME")
-                return home.string();
-            return std::nullopt;
-        });
-        services.set_view(&view);
-        fig = program.start();
-        ASSERT_NE(fig, 0);
+        qt_program_on_real_services::SetUp();
         program.define("apply_Callback", [this](runtime& r, handle h, pll_handles hs) {
             ++applies_started;
             outcomes.push_back(run_apply(r, h, std::move(hs)));
         });
-        QApplication::processEvents();
     }
-    void TearDown() override { QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     pll_handles handles() const { return rt.guidata<pll_handles>(fig); }
     handle h(const std::string& tag) const { return handles().control(tag); }
@@ -51,12 +41,6 @@ class qt_program : public ::testing::Test {
                           w->mapTo(w->window(), QPoint(8, w->height() / 2)));
     }
 
-    std::filesystem::path home;
-    qt_services services;
-    runtime rt{services};
-    qt_view view{rt};
-    pll_gui_program program{rt};
-    handle fig = 0;
     int applies_started = 0;
     std::vector<apply_outcome> outcomes;
 };
