@@ -8,6 +8,7 @@ void define_file_callbacks(loop_window::pll_gui_program& program) {
     define_export_callbacks(program);
     define_edit_callbacks(program);
     define_parts_file_callbacks(program);
+    define_lock_file_callbacks(program);
     define_mask_callbacks(program);
 }
 

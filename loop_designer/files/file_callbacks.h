@@ -20,6 +20,8 @@ void define_mask_callbacks(loop_window::pll_gui_program& program);
 // The Parts window's commands that write files: Print and Export Plot of its
 // Bode plot, Export Parts.
 void define_parts_file_callbacks(loop_window::pll_gui_program& program);
+// The lock window's Save Transient.
+void define_lock_file_callbacks(loop_window::pll_gui_program& program);
 
 // Export Plot's dialog and file for a figure; figure() gives it once a
 // file is chosen (and may refuse by throwing).

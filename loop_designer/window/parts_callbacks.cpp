@@ -2,6 +2,7 @@
 // input typed, Copy Parts. Its commands that write files (Print, Export
 // Plot, Export Parts) are registered with the other file commands.
 #include "window/budget_plot.h"
+#include "window/lock_plot.h"
 #include "window/parts_window.h"
 #include "window/pll_gui.h"
 
@@ -79,6 +80,7 @@ void define_parts_callbacks(pll_gui_program& program) {
         if (!text.empty())
             rt.services().copy_text(text);
     });
+    define_lock_callbacks(program);
 }
 
 } // namespace loop_window

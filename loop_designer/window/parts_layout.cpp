@@ -37,6 +37,7 @@ void parts_menus(runtime& rt, handle fig) {
     add_menu_item(rt, edit, "copy_parts", "Copy &Parts", "Ctrl+Shift+C");
     handle view = add_menu_header(rt, fig, "parts_view_menu", "&View", false);
     add_menu_item(rt, view, "noise_budget", "Noise &Budget", "");
+    add_menu_item(rt, view, "lock_plot", "&Lock", "Ctrl+L");
 }
 
 std::string cell_tag(int row, int col) {

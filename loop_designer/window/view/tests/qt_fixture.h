@@ -7,7 +7,9 @@
 #include <QImage>
 #include <QMainWindow>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "window/tests/window_fixture.h"
@@ -21,7 +23,9 @@ namespace window_test {
 class qt_environment : public ::testing::Environment {
   public:
     void SetUp() override {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // Offscreen unless a run in a real X server asks for its platform.
+        const char* platform = std::getenv("VORTAN_QT_TEST_PLATFORM");
+        ::setenv("QT_QPA_PLATFORM", platform ? platform : "offscreen", 1);
         app = std::make_unique<QApplication>(argc, argv);
     }
     void TearDown() override {
@@ -72,7 +76,7 @@ class qt_window : public started_program {
 class qt_services_program : public ::testing::Test {
   protected:
     void SetUp() override {
-        home = make_shared_home("qt_services");
+        home = make_shared_home(::testing::UnitTest::GetInstance()->current_test_info()->name());
         rt.set_environment([this](const std::string& n) -> std::optional<std::string> {
             if (n == "VORTANSHAREDHOME")
                 return home.string();
@@ -81,6 +85,7 @@ class qt_services_program : public ::testing::Test {
         services.set_view(&view);
         fig = program.start();
         ASSERT_NE(fig, 0);
+        QApplication::processEvents();
     }
     void TearDown() override { QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
@@ -93,6 +98,20 @@ class qt_services_program : public ::testing::Test {
     pll_gui_program program{rt};
     handle fig = 0;
 };
+
+// Pixels of a saturated colour (any curve's) in rows [top, bottom) of a
+// picture: the axes and labels are white, black or grey.
+inline int coloured_pixels(const QImage& picture, int top, int bottom) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb c = picture.pixel(x, y);
+            n += std::max({qRed(c), qGreen(c), qBlue(c)}) -
+                     std::min({qRed(c), qGreen(c), qBlue(c)}) >
+                 120;
+        }
+    return n;
+}
 
 // Pixels of a picture in the plot's first colour, yellow; the edges of a
 // smoothed curve blend into the background and are not counted.

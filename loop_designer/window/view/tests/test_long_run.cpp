@@ -28,7 +28,6 @@ class qt_program : public qt_services_program {
             ++applies_started;
             outcomes.push_back(run_apply(r, h, std::move(hs)));
         });
-        QApplication::processEvents();
     }
 
     handle h(const std::string& tag) const { return handles().control(tag); }

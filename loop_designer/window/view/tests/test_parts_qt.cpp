@@ -56,20 +56,6 @@ class qt_parts_window : public apply_program {
     std::unique_ptr<qt_view> view;
 };
 
-// Pixels of a colour band in rows [top, bottom) of a picture.
-int coloured_pixels(const QImage& picture, int top, int bottom) {
-    int n = 0;
-    for (int y = top; y < bottom; ++y)
-        for (int x = 0; x < picture.width(); ++x) {
-            const QRgb c = picture.pixel(x, y);
-            // Any saturated curve colour: the axes and labels are white or grey.
-            n += std::max({qRed(c), qGreen(c), qBlue(c)}) -
-                     std::min({qRed(c), qGreen(c), qBlue(c)}) >
-                 120;
-        }
-    return n;
-}
-
 TEST_F(qt_parts_window, InputsTypedShowThePartsAndTheBodePlot) {
     set({{"fo_value", "1e6"},
          {"pll_plot_type", "step"},
