@@ -73,7 +73,7 @@ void qt_services::run_in_background(loop_runtime::background_job job) {
     std::erase_if(runs_, [](const QPointer<background_run>& r) { return r.isNull(); });
     // What done throws is the user's to read, not the event loop's to meet.
     auto done = std::move(job.done);
-    job.done = [this, done = std::move(done), title = job.title](const job_end& end) {
+    job.done = [this, done = std::move(done), title = job.title](const loop_runtime::job_end& end) {
         if (!done)
             return;
         try {
