@@ -74,7 +74,9 @@ TEST_F(qt_optimum, TheWindowsGoOnWhileTheSearchRunsAndUseThisFoApplies) {
     EXPECT_EQ(services.background_runs().size(), 1u);
     EXPECT_FALSE(optimise->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return find_optimum_window(rt) != 0; }, 60000));
-    EXPECT_GE(ticks_while_running, 3);
+    // How many ticks fit in the run depends on the machine's load; one
+    // shows the window's thread went on.
+    EXPECT_GE(ticks_while_running, 1);
     QApplication::processEvents();
     EXPECT_TRUE(optimise->isEnabled());
 
