@@ -32,9 +32,10 @@ file_choice chosen(const std::string& path) {
 
 // The bytes of a file; nothing when it cannot be read. Read in one call:
 // it is read for every run, and a stream's buffering would cost more than
-// the reading.
+// the reading. Opened without blocking: a FIFO in the design's place must
+// reach the open command's own refusal, not wait here for a writer.
 std::optional<std::string> file_bytes(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
     std::optional<std::string> bytes;
