@@ -13,13 +13,6 @@ namespace loop_window {
 
 namespace {
 
-handle budget_axes(const runtime& rt, handle figure) {
-    for (handle h : rt.tagged_objects(figure))
-        if (rt.get(h).tag == budget_axes_tag)
-            return h;
-    return 0;
-}
-
 // A density in dBc/Hz; a source that is silent at f leaves a gap rather
 // than a point at minus infinity.
 std::vector<double> decibels(const std::vector<double>& density) {
@@ -61,10 +54,7 @@ void draw_mask(runtime& rt, const std::string& mask_text, std::vector<std::strin
 } // namespace
 
 handle find_budget_window(const runtime& rt) {
-    for (handle f : rt.figures())
-        if (rt.get(f).tag == budget_figure_tag)
-            return f;
-    return 0;
+    return find_tool_figure(rt, budget_figure_tag);
 }
 
 handle open_budget_window(runtime& rt) {
@@ -84,7 +74,7 @@ handle open_budget_window(runtime& rt) {
 
 void draw_noise_budget(runtime& rt, handle figure, const budget_readouts& b,
                        const std::string& mask_text) {
-    const handle ax = budget_axes(rt, figure);
+    const handle ax = tagged_object(rt, figure, budget_axes_tag);
     if (ax == 0)
         return;
     const handle current = rt.current_figure();

@@ -17,6 +17,20 @@ handle add_tool_figure(runtime& rt, const std::string& tag, const std::string& n
     return fig;
 }
 
+handle find_tool_figure(const runtime& rt, const std::string& tag) {
+    for (handle f : rt.figures())
+        if (rt.get(f).tag == tag)
+            return f;
+    return 0;
+}
+
+handle tagged_object(const runtime& rt, handle figure, const std::string& tag) {
+    for (handle h : rt.tagged_objects(figure))
+        if (rt.get(h).tag == tag)
+            return h;
+    return 0;
+}
+
 handle add_panel(runtime& rt, handle figure, const std::string& title, grid_cell cell) {
     handle p = rt.create(object_type::panel, figure);
     rt.modify(p, property::string, [&](graphics_object& o) {

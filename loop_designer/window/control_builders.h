@@ -16,6 +16,13 @@ loop_runtime::handle add_tool_figure(loop_runtime::runtime& rt, const std::strin
                                      const std::string& name,
                                      const std::array<double, 4>& position);
 
+// The program's own window with this tag, if it is open; 0 otherwise.
+loop_runtime::handle find_tool_figure(const loop_runtime::runtime& rt, const std::string& tag);
+
+// The object of a figure with this tag; 0 when it has none.
+loop_runtime::handle tagged_object(const loop_runtime::runtime& rt, loop_runtime::handle figure,
+                                   const std::string& tag);
+
 // A titled panel in a cell of the figure's grid.
 loop_runtime::handle add_panel(loop_runtime::runtime& rt, loop_runtime::handle figure,
                                const std::string& title, loop_runtime::grid_cell cell);

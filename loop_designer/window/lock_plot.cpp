@@ -23,13 +23,6 @@ using loop_runtime::series;
 
 constexpr double trace_width = 1.5;
 
-handle tagged(const runtime& rt, handle figure, const char* tag) {
-    for (handle h : rt.tagged_objects(figure))
-        if (rt.get(h).tag == tag)
-            return h;
-    return 0;
-}
-
 handle make_axes(runtime& rt, handle figure, const char* tag, std::array<double, 4> area) {
     handle ax = rt.create(object_type::axes, figure, tag);
     rt.modify(ax, property::axes_style, [&](graphics_object& o) {
@@ -121,10 +114,7 @@ void draw_voltage(runtime& rt, handle ax, const lock_outcome& out) {
 } // namespace
 
 handle find_lock_window(const runtime& rt) {
-    for (handle f : rt.figures())
-        if (rt.get(f).tag == lock_figure_tag)
-            return f;
-    return 0;
+    return find_tool_figure(rt, lock_figure_tag);
 }
 
 handle open_lock_window(runtime& rt) {
@@ -155,8 +145,8 @@ std::string lock_title(const lock_job& job, const loop_engine::lock::lock_summar
 
 void show_lock_run(runtime& rt, handle figure, std::shared_ptr<const lock_job> job,
                    const lock_outcome& outcome) {
-    const handle freq = tagged(rt, figure, lock_freq_axes_tag);
-    const handle volt = tagged(rt, figure, lock_volt_axes_tag);
+    const handle freq = tagged_object(rt, figure, lock_freq_axes_tag);
+    const handle volt = tagged_object(rt, figure, lock_volt_axes_tag);
     if (freq == 0 || volt == 0 || !job || !outcome.summary)
         return;
     const handle current = rt.current_figure();
@@ -171,7 +161,7 @@ void show_lock_run(runtime& rt, handle figure, std::shared_ptr<const lock_job> j
 
 void show_lock_note(runtime& rt, const std::string& text) {
     const handle fig = find_lock_window(rt);
-    const handle freq = fig ? tagged(rt, fig, lock_freq_axes_tag) : 0;
+    const handle freq = fig ? tagged_object(rt, fig, lock_freq_axes_tag) : 0;
     if (freq == 0 || lock_state(rt).shown)
         return;
     const handle current = rt.current_figure();

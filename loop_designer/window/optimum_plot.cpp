@@ -17,13 +17,6 @@ namespace {
 
 const char* const arrow = " \u2192 ";
 
-lr::handle tagged(const lr::runtime& rt, lr::handle figure, const char* tag) {
-    for (lr::handle h : rt.tagged_objects(figure))
-        if (rt.get(h).tag == tag)
-            return h;
-    return 0;
-}
-
 void add_axes(lr::runtime& rt, lr::handle figure, const char* tag,
               const std::array<double, 4>& area) {
     lr::handle ax = rt.create(lr::object_type::axes, figure, tag);
@@ -141,10 +134,7 @@ std::string optimum_skipped_text(const optimum_outcome& o) {
 }
 
 lr::handle find_optimum_window(const lr::runtime& rt) {
-    for (lr::handle f : rt.figures())
-        if (rt.get(f).tag == optimum_figure_tag)
-            return f;
-    return 0;
+    return find_tool_figure(rt, optimum_figure_tag);
 }
 
 lr::handle open_optimum_window(lr::runtime& rt) {
@@ -169,8 +159,8 @@ lr::handle open_optimum_window(lr::runtime& rt) {
 }
 
 void draw_optimum(lr::runtime& rt, lr::handle figure, const optimum_outcome& o) {
-    const lr::handle jitter_ax = tagged(rt, figure, optimum_jitter_axes_tag);
-    const lr::handle pm_ax = tagged(rt, figure, optimum_pm_axes_tag);
+    const lr::handle jitter_ax = tagged_object(rt, figure, optimum_jitter_axes_tag);
+    const lr::handle pm_ax = tagged_object(rt, figure, optimum_pm_axes_tag);
     if (jitter_ax == 0 || pm_ax == 0)
         return;
     const lr::handle current = rt.current_figure();
@@ -203,9 +193,9 @@ void draw_optimum(lr::runtime& rt, lr::handle figure, const optimum_outcome& o) 
     draw_one(rt, pm_ax, pm_fo, pm, pm_marks, "Phase margin (deg)", 10.0);
     lr::xlabel(rt, "fo (Hz)");
 
-    rt.set_string(tagged(rt, figure, optimum_gain_tag), optimum_gain_text(o));
-    rt.set_string(tagged(rt, figure, optimum_skipped_tag), optimum_skipped_text(o));
-    rt.set_enable(tagged(rt, figure, use_optimum_tag), o.search.best ? "on" : "off");
+    rt.set_string(tagged_object(rt, figure, optimum_gain_tag), optimum_gain_text(o));
+    rt.set_string(tagged_object(rt, figure, optimum_skipped_tag), optimum_skipped_text(o));
+    rt.set_enable(tagged_object(rt, figure, use_optimum_tag), o.search.best ? "on" : "off");
     if (current != 0 && rt.is_valid(current))
         rt.set_current_figure(current);
 }

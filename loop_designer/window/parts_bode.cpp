@@ -7,6 +7,7 @@
 
 #include "engine/numeric/polynomial.h"
 #include "runtime/plotting.h"
+#include "window/control_builders.h"
 #include "window/parts_window.h"
 
 namespace loop_window {
@@ -67,13 +68,6 @@ std::array<double, 2> data_range(const std::vector<series>& curves) {
     return lo <= hi ? std::array<double, 2>{lo, hi} : std::array<double, 2>{-1, 1};
 }
 
-handle tagged(const runtime& rt, handle figure, const char* tag) {
-    for (handle h : rt.tagged_objects(figure))
-        if (rt.get(h).tag == tag)
-            return h;
-    return 0;
-}
-
 // One axes' curves, the crossover marked at (fc, mark_y), and its finish.
 void draw_axes(runtime& rt, handle ax, std::vector<series> curves, bool greyed,
                std::optional<double> fc, double mark_y, const std::string& y_label) {
@@ -124,8 +118,8 @@ void build_bode_axes(runtime& rt, handle figure, grid_cell cell) {
 }
 
 void draw_parts_bode(runtime& rt, handle figure, const parts_panel& panel, bool greyed) {
-    const handle magnitude = tagged(rt, figure, parts_axes_tag);
-    const handle phase = tagged(rt, figure, parts_phase_axes_tag);
+    const handle magnitude = tagged_object(rt, figure, parts_axes_tag);
+    const handle phase = tagged_object(rt, figure, parts_phase_axes_tag);
     const std::optional<apply_readouts>& last = panel.last_apply();
     if (magnitude == 0 || phase == 0 || !last || !last->design)
         return;

@@ -44,13 +44,6 @@ std::string cell_tag(int row, int col) {
     return "parts_cell_" + std::to_string(row) + "_" + std::to_string(col);
 }
 
-handle tagged(const runtime& rt, handle figure, const std::string& tag) {
-    for (handle h : rt.tagged_objects(figure))
-        if (rt.get(h).tag == tag)
-            return h;
-    return 0;
-}
-
 std::string joined(const std::vector<labelled_text>& lines) {
     std::string out;
     for (const labelled_text& l : lines)
@@ -65,10 +58,7 @@ std::string parts_input_tag(const std::string& setting) {
 }
 
 handle find_parts_window(const runtime& rt) {
-    for (handle f : rt.figures())
-        if (rt.get(f).tag == parts_figure_tag)
-            return f;
-    return 0;
+    return find_tool_figure(rt, parts_figure_tag);
 }
 
 handle design_figure_of_parts(const runtime& rt, handle h) {
@@ -128,7 +118,7 @@ handle build_parts_window(runtime& rt, handle design_figure) {
 void show_parts_panel(runtime& rt, handle fig, const parts_panel& panel,
                       const parts_settings& settings, int type) {
     for (const parts_input& f : parts_input_table()) {
-        handle h = tagged(rt, fig, parts_input_tag(std::string(f.name)));
+        handle h = tagged_object(rt, fig, parts_input_tag(std::string(f.name)));
         const std::string* text = parts_setting(settings, f.name);
         rt.set_string(h, text ? *text : std::string());
         // An input the design's type does not use (the other detector's
@@ -143,7 +133,7 @@ void show_parts_panel(runtime& rt, handle fig, const parts_panel& panel,
             i < rows.size() ? rows[i].reference : "", i < rows.size() ? rows[i].exact : "",
             i < rows.size() ? rows[i].rounded : "", i < rows.size() ? rows[i].series : ""};
         for (int c = 0; c < 4; ++c) {
-            handle h = tagged(rt, fig, cell_tag(r, c));
+            handle h = tagged_object(rt, fig, cell_tag(r, c));
             rt.set_string(h, texts[c]);
             rt.set_foreground_color(h, ink);
         }
@@ -155,14 +145,14 @@ void show_parts_panel(runtime& rt, handle fig, const parts_panel& panel,
         {"parts_sweep", joined(panel.sweep_texts())},
         {"parts_spurs", joined(panel.spur_texts())}};
     for (const auto& [tag, text] : groups) {
-        handle h = tagged(rt, fig, tag);
+        handle h = tagged_object(rt, fig, tag);
         rt.set_string(h, text);
         rt.set_foreground_color(h, ink);
     }
-    rt.set_string(tagged(rt, fig, parts_status_tag), panel.refusal());
+    rt.set_string(tagged_object(rt, fig, parts_status_tag), panel.refusal());
     draw_parts_bode(rt, fig, panel, panel.greyed());
     if (const auto& last = panel.last_apply())
-        rt.set_string(tagged(rt, fig, parts_budget_text_tag), budget_text(last->budget));
+        rt.set_string(tagged_object(rt, fig, parts_budget_text_tag), budget_text(last->budget));
 }
 
 } // namespace loop_window

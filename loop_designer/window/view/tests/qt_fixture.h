@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "window/control_builders.h"
+#include "window/parts_window.h"
 #include "window/tests/window_fixture.h"
 #include "window/view/qt_services.h"
 #include "window/view/qt_view.h"
@@ -90,6 +92,15 @@ class qt_services_program : public ::testing::Test {
     void TearDown() override { QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     pll_handles handles() const { return rt.guidata<pll_handles>(fig); }
+    handle tagged(handle figure, const std::string& tag) const {
+        return tagged_object(rt, figure, tag);
+    }
+    // A parts input typed into the Parts window, its callback run as Enter does.
+    void type_parts(const std::string& setting, const std::string& text) {
+        const handle c = tagged(find_parts_window(rt), parts_input_tag(setting));
+        rt.set_string(c, text);
+        rt.dispatch(rt.get(c).callback, c);
+    }
 
     std::filesystem::path home;
     qt_services services;

@@ -24,17 +24,6 @@ namespace {
 class qt_lock : public qt_services_program {
   protected:
     handle h(const std::string& tag) const { return rt.guidata<pll_handles>(fig).control(tag); }
-    handle tagged(handle window, const std::string& tag) const {
-        for (handle x : rt.tagged_objects(window))
-            if (rt.get(x).tag == tag)
-                return x;
-        return 0;
-    }
-    void type_parts(const std::string& setting, const std::string& text) {
-        const handle c = tagged(find_parts_window(rt), parts_input_tag(setting));
-        rt.set_string(c, text);
-        rt.dispatch(rt.get(c).callback, c);
-    }
     // A 100 kHz loop from a 50 MHz reference, with its parts and a channel
     // jump of sim_time seconds to simulate.
     void design_with_jump(const std::string& sim_time) {

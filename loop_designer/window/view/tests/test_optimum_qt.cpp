@@ -41,17 +41,6 @@ class qt_optimum : public qt_services_program {
         ASSERT_NE(find_parts_window(rt), 0);
         QApplication::processEvents();
     }
-    handle tagged(handle figure, const std::string& tag) const {
-        for (handle x : rt.tagged_objects(figure))
-            if (rt.get(x).tag == tag)
-                return x;
-        return 0;
-    }
-    void type_parts(const std::string& setting, const std::string& text) {
-        const handle c = tagged(find_parts_window(rt), parts_input_tag(setting));
-        rt.set_string(c, text);
-        rt.dispatch(rt.get(c).callback, c);
-    }
     QPushButton* button(handle figure, const std::string& tag) {
         return dynamic_cast<QPushButton*>(view.widget_of(tagged(figure, tag)));
     }
