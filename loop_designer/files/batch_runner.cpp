@@ -1,9 +1,5 @@
 #include "files/batch_runner.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -11,6 +7,7 @@
 #include "files/batch_optimum.h"
 #include "files/figure_printer.h"
 #include "files/file_callbacks.h"
+#include "files/mat5_reader.h"
 #include "files/netlist_export.h"
 #include "files/print.h"
 #include "files/safe_write.h"
@@ -30,30 +27,14 @@ file_choice chosen(const std::string& path) {
     return {false, p.filename().string(), p.parent_path().string(), 0};
 }
 
-// The bytes of a file; nothing when it cannot be read. Read in one call:
-// it is read for every run, and a stream's buffering would cost more than
-// the reading. Opened without blocking: a FIFO in the design's place must
-// reach the open command's own refusal, not wait here for a writer.
-std::optional<std::string> file_bytes(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+// The design file's bytes, read as the open command reads them; nothing
+// when it cannot be read (the open command then says why).
+std::optional<std::string> design_bytes(const std::string& path) {
+    try {
+        return mat5::file_bytes(path);
+    } catch (const design_file_error&) {
         return std::nullopt;
-    std::optional<std::string> bytes;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        // One byte more than its size, to see a file that grew meanwhile.
-        std::string b(static_cast<std::size_t>(st.st_size) + 1, '\0');
-        std::size_t got = 0;
-        ssize_t n = 0;
-        while (got < b.size() && (n = ::read(fd, b.data() + got, b.size() - got)) > 0)
-            got += static_cast<std::size_t>(n);
-        if (n >= 0 && got < b.size()) {
-            b.resize(got);
-            bytes = std::move(b);
-        }
     }
-    ::close(fd);
-    return bytes;
 }
 
 } // namespace
@@ -105,7 +86,7 @@ int batch_runner::begin(const std::string& design, std::ostream& err) {
         return 0;
     // The same bytes under the same name open to the same program: the
     // opening is put back instead of done again.
-    const std::optional<std::string> bytes = file_bytes(design);
+    const std::optional<std::string> bytes = design_bytes(design);
     if (opened_ && bytes && opened_->path == design && opened_->bytes == *bytes) {
         restore(opened_->after);
         return 0;
@@ -117,7 +98,7 @@ int batch_runner::begin(const std::string& design, std::ostream& err) {
     // read.
     const pll_handles handles = rt_.guidata<pll_handles>(fig_);
     const std::string* table = parts_setting(handles.parts, "vco_table");
-    if (bytes && (!table || table->empty()) && file_bytes(design) == bytes)
+    if (bytes && (!table || table->empty()) && design_bytes(design) == bytes)
         opened_ = opened_design{design, *bytes, take_snapshot()};
     return 0;
 }
