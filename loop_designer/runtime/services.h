@@ -79,8 +79,6 @@ struct background_job {
     std::function<void(const job_end&)> done;
 };
 
-// The job run on the calling thread, start to end: what a view without an
-// event loop does.
 // The work alone, its exception caught: on whichever thread runs it.
 inline job_end run_job_work(background_job& job, job_progress& progress) {
     job_end end;
@@ -94,6 +92,8 @@ inline job_end run_job_work(background_job& job, job_progress& progress) {
     return end;
 }
 
+// The job run on the calling thread, start to end: what a view without an
+// event loop does.
 inline void run_job_here(background_job& job, job_progress& progress) {
     const job_end end = run_job_work(job, progress);
     if (job.done)

@@ -2,14 +2,9 @@
 
 #include <QWidget>
 
-#include <algorithm>
+#include "window/view/progress_window.h"
 
 namespace loop_window {
-
-namespace {
-// The bar counts in thousandths: a job's step count may exceed an int.
-constexpr int bar_steps = 1000;
-} // namespace
 
 background_run::background_run(loop_runtime::background_job job, QWidget* owner)
     : job_(std::move(job)), owner_(owner), progress_(job_.total) {
@@ -36,28 +31,11 @@ void background_run::poll() {
     }
     if (clock_.elapsed() < show_after_ms)
         return;
-    if (!dialog_) {
-        auto* d = new QProgressDialog(QString(), "Cancel", 0, bar_steps, owner_);
-        d->setWindowTitle(QString::fromStdString(job_.title));
-        d->setWindowModality(Qt::NonModal);
-        d->setAutoClose(false);
-        d->setAutoReset(false);
-        d->setMinimumDuration(0);
-        // Cancel, Escape and the close box all ask the work to stop; the
-        // dialog goes when the work has.
-        connect(d, &QProgressDialog::canceled, this, [this] { progress_.cancel(); });
-        connect(d, &QDialog::rejected, this, [this] { progress_.cancel(); });
-        dialog_ = d;
-        d->show();
-    }
-    const std::size_t total = progress_.total();
-    const std::size_t done = total ? std::min(progress_.done(), total) : progress_.done();
-    const QString steps = QString::fromStdString(job_.steps);
-    dialog_->setLabelText(total ? QString("%1 of %2 %3 done").arg(done).arg(total).arg(steps)
-                                : QString("%1 %2 done").arg(done).arg(steps));
-    dialog_->setMaximum(total ? bar_steps : 0);
-    if (total)
-        dialog_->setValue(int(double(done) / double(total) * bar_steps));
+    // Not modal: the windows stay in use while the job runs.
+    if (!dialog_)
+        dialog_ = open_progress_dialog(owner_, QString::fromStdString(job_.title), Qt::NonModal,
+                                       [this] { progress_.cancel(); });
+    show_progress(dialog_, progress_.done(), progress_.total(), QString::fromStdString(job_.steps));
 }
 
 void background_run::finish() {

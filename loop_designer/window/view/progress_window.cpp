@@ -8,10 +8,36 @@
 namespace loop_window {
 
 namespace {
-// The bar counts in steps of a thousandth: a run's case count may exceed an
+// The bar counts in steps of a thousandth: a run's step count may exceed an
 // int.
 constexpr int bar_steps = 1000;
 } // namespace
+
+QProgressDialog* open_progress_dialog(QWidget* owner, const QString& title,
+                                      Qt::WindowModality modality,
+                                      std::function<void()> on_cancel) {
+    auto* d = new QProgressDialog(QString(), "Cancel", 0, bar_steps, owner);
+    d->setWindowTitle(title);
+    d->setWindowModality(modality);
+    d->setAutoClose(false);
+    d->setAutoReset(false);
+    d->setMinimumDuration(0);
+    QObject::connect(d, &QProgressDialog::canceled, d, on_cancel);
+    QObject::connect(d, &QDialog::rejected, d, on_cancel);
+    d->show();
+    return d;
+}
+
+void show_progress(QProgressDialog* dialog, std::size_t done, std::size_t total,
+                   const QString& steps) {
+    if (total)
+        done = std::min(done, total);
+    dialog->setLabelText(total ? QString("%1 of %2 %3 done").arg(done).arg(total).arg(steps)
+                               : QString("%1 %2 done").arg(done).arg(steps));
+    dialog->setMaximum(total ? bar_steps : 0);
+    if (total)
+        dialog->setValue(int(double(done) / double(total) * bar_steps));
+}
 
 progress_window::~progress_window() {
     delete dialog_;
@@ -50,27 +76,14 @@ void progress_window::end() {
 }
 
 void progress_window::show_dialog() {
-    auto* d = new QProgressDialog(QString(), "Cancel", 0, total_ ? bar_steps : 0,
-                                  owner_ ? owner_() : nullptr);
-    d->setWindowTitle("Apply");
     // Every window waits: closing the plot window or pressing Apply again
     // in the middle of a run would pull the run's objects from under it.
-    d->setWindowModality(Qt::ApplicationModal);
-    d->setAutoClose(false);
-    d->setAutoReset(false);
-    d->setMinimumDuration(0);
-    // Cancel, Escape and the close box all stop the run.
-    QObject::connect(d, &QProgressDialog::canceled, d, [this] { cancelled_ = true; });
-    QObject::connect(d, &QDialog::rejected, d, [this] { cancelled_ = true; });
-    dialog_ = d;
-    d->show();
+    dialog_ = open_progress_dialog(owner_ ? owner_() : nullptr, "Apply", Qt::ApplicationModal,
+                                   [this] { cancelled_ = true; });
 }
 
 void progress_window::refresh(std::size_t done) {
-    done = std::min(done, total_);
-    dialog_->setLabelText(QString("%1 of %2 cases done").arg(done).arg(total_));
-    if (total_)
-        dialog_->setValue(int(double(done) / double(total_) * bar_steps));
+    show_progress(dialog_, done, total_, "cases");
     QCoreApplication::processEvents();
 }
 

@@ -11,6 +11,16 @@ class QWidget;
 
 namespace loop_window {
 
+// The dialog of a long run, Apply's or a background job's: Cancel, Escape
+// and the close box all call on_cancel. The caller owns it.
+QProgressDialog* open_progress_dialog(QWidget* owner, const QString& title,
+                                      Qt::WindowModality modality, std::function<void()> on_cancel);
+
+// "12 of 41 cases done" on the dialog and its bar; a total of 0 (not known)
+// shows the count alone and a busy bar.
+void show_progress(QProgressDialog* dialog, std::size_t done, std::size_t total,
+                   const QString& steps);
+
 // The progress of a long run as the real program shows it. Nothing appears
 // for a run shorter than a glance; after that a dialog "n of N cases done"
 // with a Cancel button holds every window's input, so nothing (Apply least
