@@ -2,9 +2,10 @@
 // different on every line) against its floor in the same run: two processes
 // that each open the design once in a headless program and run only Apply
 // over their half of the same lines (fo typed in, then Apply). What the
-// batch adds is a program started and the file read per line, the reports
+// batch adds is a program started, the file checked per line, the reports
 // and the ordering. Target: the batch at >= 0.8x the floor's speed. --jobs 1
-// is printed beside. Times are wall-clock, the median of three runs.
+// is printed beside, against one Apply loop over all the lines. Times are
+// wall-clock, the best of seven rounds in which the four take turns.
 //
 // Usage: bench_batch_jobs [lines, default 2000]
 #include <fcntl.h>
@@ -62,8 +63,8 @@ void run_batch(const std::vector<std::string>& words, const std::string& input) 
     }
 }
 
-// Apply over lines first, first + 2, ... of one design opened once.
-void apply_loop(const std::string& design, int first, int lines) {
+// Apply over lines first, first + step, ... of one design opened once.
+void apply_loop(const std::string& design, int first, int step, int lines) {
     headless_services svc;
     runtime rt(svc);
     pll_gui_program program(rt);
@@ -74,7 +75,7 @@ void apply_loop(const std::string& design, int first, int lines) {
     std::filesystem::path p(design);
     svc.answer_file({false, p.filename().string(), p.parent_path().string(), 0});
     rt.dispatch("open_Callback", rt.guidata<pll_handles>(fig).open);
-    for (int i = first; i < lines; i += 2) {
+    for (int i = first; i < lines; i += step) {
         pll_handles h = rt.guidata<pll_handles>(fig);
         rt.set_string(h.fo_value, fo_text(i, lines));
         rt.dispatch(rt.get(h.fo_value).callback, h.fo_value);
@@ -86,12 +87,13 @@ void apply_loop(const std::string& design, int first, int lines) {
     std::_Exit(0);
 }
 
-void two_apply_loops(const std::string& design, int lines) {
-    pid_t pids[2];
-    for (int k = 0; k < 2; ++k) {
+// The lines shared among `loops` processes, as --jobs shares them.
+void apply_loops(const std::string& design, int loops, int lines) {
+    std::vector<pid_t> pids(loops);
+    for (int k = 0; k < loops; ++k) {
         pids[k] = fork();
         if (pids[k] == 0)
-            apply_loop(design, k, lines);
+            apply_loop(design, k, loops, lines);
     }
     for (pid_t pid : pids) {
         int status = 0;
@@ -121,21 +123,31 @@ int main(int argc, char** argv) {
               << "\", \"plot\": \"noise\", \"set\": {\"fo_value\": \"" << fo_text(i, lines)
               << "\"}}\n";
     }
-    const double floor = bench::median_wall_seconds(3, [&] { two_apply_loops(design, lines); });
-    const double jobs2 = bench::median_wall_seconds(3, [&] {
-        run_batch({program, "batch", "--jsonl", "--jobs", "2"}, input);
-    });
-    const double jobs1 = bench::median_wall_seconds(3, [&] {
-        run_batch({program, "batch", "--jsonl", "--jobs", "1"}, input);
-    });
+    // The four take turns, so that a slow spell of a shared machine falls
+    // on all of them alike; each figure is its best round.
+    constexpr int rounds = 7;
+    double floor2 = 1e300, jobs2 = 1e300, floor1 = 1e300, jobs1 = 1e300;
+    auto best = [](double& figure, auto&& run) {
+        figure = std::min(figure, bench::best_wall_seconds(1, run));
+    };
+    for (int r = 0; r < rounds; ++r) {
+        best(floor2, [&] { apply_loops(design, 2, lines); });
+        best(jobs2, [&] { run_batch({program, "batch", "--jsonl", "--jobs", "2"}, input); });
+        best(floor1, [&] { apply_loops(design, 1, lines); });
+        best(jobs1, [&] { run_batch({program, "batch", "--jsonl", "--jobs", "1"}, input); });
+    }
     std::filesystem::remove(input);
-    std::printf("batch --jsonl on %d noise designs (median of 3 runs)\n", lines);
-    std::printf("  two Apply loops (floor)   %8.1f ms  %6.0f designs/s\n", floor * 1e3,
-                lines / floor);
-    std::printf("  batch --jsonl --jobs 2    %8.1f ms  %6.0f designs/s  (%.2fx the floor's speed,"
-                " target >= 0.8x)\n",
-                jobs2 * 1e3, lines / jobs2, floor / jobs2);
-    std::printf("  batch --jsonl --jobs 1    %8.1f ms  %6.0f designs/s\n", jobs1 * 1e3,
-                lines / jobs1);
+    std::printf("batch --jsonl on %d noise designs (best of %d rounds, taken in turn)\n", lines,
+                rounds);
+    auto line = [&](const char* what, double seconds, const char* after) {
+        std::printf("  %-25s %8.1f ms  %6.0f designs/s%s", what, seconds * 1e3, lines / seconds,
+                    after);
+    };
+    line("two Apply loops (floor)", floor2, "\n");
+    line("batch --jsonl --jobs 2", jobs2, "");
+    std::printf("  (%.2fx the floor's speed, target >= 0.8x)\n", floor2 / jobs2);
+    line("one Apply loop", floor1, "\n");
+    line("batch --jsonl --jobs 1", jobs1, "");
+    std::printf("  (%.2fx)\n", floor1 / jobs1);
     return 0;
 }

@@ -14,8 +14,13 @@
 #include "files/batch.h"
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::string(argv[1]) == "batch")
+    if (argc > 1 && std::string(argv[1]) == "batch") {
+        // Nothing here writes through C's stdio, so the streams may keep
+        // buffers of their own: --jsonl reads and writes a line at a time,
+        // which through stdio costs a call per character.
+        std::ios::sync_with_stdio(false);
         return loop_files::batch_main({argv + 2, argv + argc}, std::cin, std::cout, std::cerr);
+    }
     std::error_code ec;
     std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     std::string gui =

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -33,18 +34,36 @@ bool write_all(int fd, const std::string& text) {
 }
 
 // A worker: the lines first, first + step, ... one report line each to fd.
+// Reports go out in chunks: a write per line wakes the parent per line, and
+// on a machine with as many workers as cores that wake-up takes a core from
+// a worker. A chunk is sent once it is large, or once it has waited long
+// enough that a reader watching the output would notice.
 [[noreturn]] void work(const std::vector<std::string>& lines, std::size_t first, std::size_t step,
                        int fd) {
+    constexpr std::size_t chunk_bytes = 64 << 10;
+    constexpr auto chunk_wait = std::chrono::milliseconds(50);
     batch_session session;
     int worst = batch_ok;
+    std::string pending;
+    auto sent = std::chrono::steady_clock::now();
     for (std::size_t i = first; i < lines.size(); i += step) {
         int status = batch_ok;
         std::string report = jsonl_report(session, lines[i], status);
         worst = worse_status(worst, status);
         // The status leads the line for the parent, which passes the rest on.
-        if (!write_all(fd, std::to_string(status) + " " + report + "\n"))
-            break;
+        pending += std::to_string(status);
+        pending += ' ';
+        pending += report;
+        pending += '\n';
+        const auto now = std::chrono::steady_clock::now();
+        if (pending.size() < chunk_bytes && now - sent < chunk_wait)
+            continue;
+        if (!write_all(fd, pending))
+            ::_exit(worst);
+        pending.clear();
+        sent = now;
     }
+    write_all(fd, pending);
     ::close(fd);
     // No exit handlers or flushes of the parent's streams in a child.
     ::_exit(worst);
@@ -71,9 +90,10 @@ int run_jsonl_jobs(std::istream& in, std::ostream& out, unsigned jobs) {
     if (jobs <= 1)
         return run_jsonl(in, out);
     std::vector<std::string> lines;
+    // Copied rather than moved, so that the line keeps its buffer for the next.
     for (std::string line; std::getline(in, line);)
         if (!jsonl_blank(line))
-            lines.push_back(std::move(line));
+            lines.push_back(line);
     const std::size_t workers = std::min<std::size_t>(jobs, lines.size());
     if (workers <= 1) {
         batch_session session;
@@ -106,6 +126,9 @@ int run_jsonl_jobs(std::istream& in, std::ostream& out, unsigned jobs) {
         }
         pids[w] = pid;
         from[w] = ::fdopen(fds[0], "r");
+        // Workers send their reports in chunks; take each in few reads.
+        if (from[w])
+            std::setvbuf(from[w], nullptr, _IOFBF, 64 << 10);
     }
     int worst = batch_ok;
     char* buffer = nullptr;

@@ -1,7 +1,10 @@
 #include "files/batch_runner.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
+#include <ctime>
 #include <filesystem>
 
 #include "files/batch_optimum.h"
@@ -37,7 +40,26 @@ std::optional<std::string> design_bytes(const std::string& path) {
     }
 }
 
+long long nanoseconds(const timespec& t) {
+    return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
+}
+
+// A file whose status last changed this long before we looked cannot change
+// again without its status time moving on: the kernel sets that time on
+// every write and rename, from a clock that ticks far faster than this, and
+// no call sets it back.
+constexpr long long settle_ns = 2'000'000'000LL;
+
 } // namespace
+
+std::optional<batch_runner::file_stamp> batch_runner::stamp_of(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return file_stamp{
+        static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+        static_cast<long long>(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+}
 
 std::optional<std::string> print_command(const std::string& path) {
     std::string name = std::filesystem::path(path).filename().string();
@@ -72,25 +94,44 @@ void batch_runner::restore(const snapshot& s) {
 }
 
 int batch_runner::begin(const std::string& design, std::ostream& err) {
-    if (!started_) {
+    const bool fresh = !started_;
+    if (fresh) {
         fig_ = program_.start();
         if (fig_ == 0)
             return cannot_run(err, "loop_designer batch: the program could not start");
         // Start-up's own messages are no part of the design's report.
         svc_.take_events();
         started_ = take_snapshot();
-    } else {
-        restore(*started_);
     }
-    if (design.empty())
+    if (design.empty()) {
+        if (!fresh)
+            restore(*started_);
         return 0;
+    }
     // The same bytes under the same name open to the same program: the
-    // opening is put back instead of done again.
-    const std::optional<std::string> bytes = design_bytes(design);
-    if (opened_ && bytes && opened_->path == design && opened_->bytes == *bytes) {
+    // opening is put back instead of done again. That state replaces all of
+    // start-up's, so start-up's is put back only for another design (each
+    // putting back copies the whole window unless it is the one put back
+    // last). The stamp is taken before the bytes are read, so that a change
+    // in between shows as a stamp that no longer matches.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const std::optional<file_stamp> stamp = stamp_of(design);
+    const bool same_name = opened_ && opened_->path == design;
+    if (same_name && opened_->settled && stamp && opened_->stamp == stamp) {
         restore(opened_->after);
         return 0;
     }
+    const std::optional<std::string> bytes = design_bytes(design);
+    const bool settled = stamp && stamp->changed_ns < nanoseconds(now) - settle_ns;
+    if (same_name && bytes && opened_->bytes == *bytes) {
+        opened_->stamp = stamp;
+        opened_->settled = settled;
+        restore(opened_->after);
+        return 0;
+    }
+    if (!fresh)
+        restore(*started_);
     if (int status = command_reading(design, "open_Callback", "open", err))
         return status;
     // A design that names a VCO table file opened what that file held then;
@@ -99,7 +140,7 @@ int batch_runner::begin(const std::string& design, std::ostream& err) {
     const pll_handles handles = rt_.guidata<pll_handles>(fig_);
     const std::string* table = parts_setting(handles.parts, "vco_table");
     if (bytes && (!table || table->empty()) && design_bytes(design) == bytes)
-        opened_ = opened_design{design, *bytes, take_snapshot()};
+        opened_ = opened_design{design, *bytes, take_snapshot(), stamp, settled};
     return 0;
 }
 

@@ -38,11 +38,22 @@ class batch_runner {
         loop_runtime::headless_services svc;
         loop_window::parts_panel parts;
     };
-    // A design file as opened, with the bytes it was opened from.
+    // Which file a path names and when it last changed, from one stat.
+    struct file_stamp {
+        unsigned long long device = 0, inode = 0;
+        long long size = 0, modified_ns = 0, changed_ns = 0;
+        bool operator==(const file_stamp&) const = default;
+    };
+    // A design file as opened, with the bytes it was opened from. Once its
+    // last change is well before those bytes were read, an unchanged stamp
+    // vouches for them without reading the file again.
     struct opened_design {
         std::string path, bytes;
         snapshot after;
+        std::optional<file_stamp> stamp;
+        bool settled = false;
     };
+    static std::optional<file_stamp> stamp_of(const std::string& path);
 
     snapshot take_snapshot();
     void restore(const snapshot& s);

@@ -1,13 +1,17 @@
 // Designs run one after another on one kept program: each line's report is
 // byte for byte the one it gives in a program of its own, whatever ran
 // before it (other designs, other plots, parts, a mask, lines that failed),
-// and a design file rewritten between runs is read again.
+// and a design file rewritten between runs is read again, however it was
+// rewritten.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -106,6 +110,40 @@ TEST_F(batch_session_test, a_design_file_rewritten_between_runs_is_read_again) {
     set({{"fo_value", "1e6"}});
     save("design.mat");
     EXPECT_EQ(loop_files::jsonl_report(kept, line, status), first);
+}
+
+// A design file left alone for a while is vouched for by its status, not
+// read again; a rewrite in place to the same size with its old modification
+// time put back must still be seen.
+TEST_F(batch_session_test, a_settled_design_rewritten_in_place_is_read_again) {
+    set(noise_design);
+    set({{"fo_value", "1e5"}});
+    const std::string design = save("design.mat");
+    const std::string line = json{{"design", design}, {"plot", "noise"}}.dump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+    loop_files::batch_session kept;
+    int status = 0;
+    const std::string first = loop_files::jsonl_report(kept, line, status);
+    ASSERT_EQ(status, loop_files::batch_ok) << first;
+    // Opened again from the kept state, with nothing changed.
+    ASSERT_EQ(loop_files::jsonl_report(kept, line, status), first);
+
+    const auto size = std::filesystem::file_size(design);
+    const auto modified = std::filesystem::last_write_time(design);
+    const std::string old_bytes = read_file(design);
+    set({{"fo_value", "4e5"}});
+    save("design.mat.new");
+    std::string new_bytes = read_file(design + ".new");
+    ASSERT_EQ(new_bytes.size(), size) << "the rewrite must keep the size";
+    ASSERT_NE(new_bytes, old_bytes);
+    {
+        std::ofstream out(design, std::ios::binary | std::ios::in | std::ios::out);
+        out.write(new_bytes.data(), static_cast<std::streamsize>(new_bytes.size()));
+    }
+    std::filesystem::last_write_time(design, modified);
+    const std::string second = loop_files::jsonl_report(kept, line, status);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second, alone(line));
 }
 
 } // namespace
