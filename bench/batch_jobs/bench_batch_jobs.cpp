@@ -5,7 +5,8 @@
 // batch adds is a program started, the file checked per line, the reports
 // and the ordering. Target: the batch at >= 0.8x the floor's speed. --jobs 1
 // is printed beside, against one Apply loop over all the lines. Times are
-// wall-clock, the best of seven rounds in which the four take turns.
+// wall-clock, the best of seven rounds in which the five take turns.
+// Lines that also name the plot (a radio click each) are printed beside.
 //
 // Usage: bench_batch_jobs [lines, default 2000]
 #include <fcntl.h>
@@ -113,39 +114,48 @@ int main(int argc, char** argv) {
     if (!std::getenv("VORTANSHAREDHOME"))
         ::setenv("VORTANSHAREDHOME", SHARED_HOME, 1);
     ::unsetenv("DISPLAY");
-    const std::string input = (std::filesystem::temp_directory_path() /
-                               ("bench_batch_jobs_" + std::to_string(getpid()) + ".jsonl"))
-                                  .string();
-    {
-        std::ofstream f(input);
+    // The design opens on its noise plot, so a line that types fo asks for
+    // what the floor does: fo typed in, then Apply. A line that names the
+    // plot also clicks its radio button first, as the window would.
+    auto write_input = [&](const char* name, bool plot) {
+        const std::string path =
+            (std::filesystem::temp_directory_path() / (name + std::to_string(getpid()) + ".jsonl"))
+                .string();
+        std::ofstream f(path);
         for (int i = 0; i < lines; ++i)
-            f << "{\"design\": \"" << design
-              << "\", \"plot\": \"noise\", \"set\": {\"fo_value\": \"" << fo_text(i, lines)
-              << "\"}}\n";
-    }
-    // The four take turns, so that a slow spell of a shared machine falls
+            f << "{\"design\": \"" << design << "\"" << (plot ? ", \"plot\": \"noise\"" : "")
+              << ", \"set\": {\"fo_value\": \"" << fo_text(i, lines) << "\"}}\n";
+        return path;
+    };
+    const std::string input = write_input("bench_batch_jobs_", false);
+    const std::string with_plot = write_input("bench_batch_jobs_plot_", true);
+    // The five take turns, so that a slow spell of a shared machine falls
     // on all of them alike; each figure is its best round.
     constexpr int rounds = 7;
-    double floor2 = 1e300, jobs2 = 1e300, floor1 = 1e300, jobs1 = 1e300;
+    double floor2 = 1e300, jobs2 = 1e300, plot2 = 1e300, floor1 = 1e300, jobs1 = 1e300;
     auto best = [](double& figure, auto&& run) {
         figure = std::min(figure, bench::best_wall_seconds(1, run));
     };
     for (int r = 0; r < rounds; ++r) {
         best(floor2, [&] { apply_loops(design, 2, lines); });
         best(jobs2, [&] { run_batch({program, "batch", "--jsonl", "--jobs", "2"}, input); });
+        best(plot2, [&] { run_batch({program, "batch", "--jsonl", "--jobs", "2"}, with_plot); });
         best(floor1, [&] { apply_loops(design, 1, lines); });
         best(jobs1, [&] { run_batch({program, "batch", "--jsonl", "--jobs", "1"}, input); });
     }
     std::filesystem::remove(input);
+    std::filesystem::remove(with_plot);
     std::printf("batch --jsonl on %d noise designs (best of %d rounds, taken in turn)\n", lines,
                 rounds);
     auto line = [&](const char* what, double seconds, const char* after) {
-        std::printf("  %-25s %8.1f ms  %6.0f designs/s%s", what, seconds * 1e3, lines / seconds,
+        std::printf("  %-36s %8.1f ms  %6.0f designs/s%s", what, seconds * 1e3, lines / seconds,
                     after);
     };
     line("two Apply loops (floor)", floor2, "\n");
     line("batch --jsonl --jobs 2", jobs2, "");
     std::printf("  (%.2fx the floor's speed, target >= 0.8x)\n", floor2 / jobs2);
+    line("  the same, with \"plot\": \"noise\"", plot2, "");
+    std::printf("  (%.2fx)\n", floor2 / plot2);
     line("one Apply loop", floor1, "\n");
     line("batch --jsonl --jobs 1", jobs1, "");
     std::printf("  (%.2fx)\n", floor1 / jobs1);

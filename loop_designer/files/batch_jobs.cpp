@@ -1,6 +1,8 @@
 #include "files/batch_jobs.h"
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,7 +10,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -38,8 +43,8 @@ bool write_all(int fd, const std::string& text) {
 // on a machine with as many workers as cores that wake-up takes a core from
 // a worker. A chunk is sent once it is large, or once it has waited long
 // enough that a reader watching the output would notice.
-[[noreturn]] void work(const std::vector<std::string>& lines, std::size_t first, std::size_t step,
-                       int fd) {
+[[noreturn]] void work(const std::vector<std::string_view>& lines, std::size_t first,
+                       std::size_t step, int fd) {
     constexpr std::size_t chunk_bytes = 64 << 10;
     constexpr auto chunk_wait = std::chrono::milliseconds(50);
     batch_session session;
@@ -48,7 +53,7 @@ bool write_all(int fd, const std::string& text) {
     auto sent = std::chrono::steady_clock::now();
     for (std::size_t i = first; i < lines.size(); i += step) {
         int status = batch_ok;
-        std::string report = jsonl_report(session, lines[i], status);
+        std::string report = jsonl_report(session, std::string(lines[i]), status);
         worst = worse_status(worst, status);
         // The status leads the line for the parent, which passes the rest on.
         pending += std::to_string(status);
@@ -76,6 +81,86 @@ std::string lost_worker_report() {
     return j.dump();
 }
 
+// The workers' report streams as this process takes them in. Whatever any
+// worker has sent is read at once, so that no worker waits on a full pipe
+// while this process waits for another's next line.
+class report_streams {
+  public:
+    explicit report_streams(const std::vector<int>& fds) {
+        for (int fd : fds)
+            streams_.push_back({fd, {}, 0});
+    }
+    ~report_streams() {
+        for (stream& s : streams_)
+            if (s.fd >= 0)
+                ::close(s.fd);
+    }
+    report_streams(const report_streams&) = delete;
+    report_streams& operator=(const report_streams&) = delete;
+
+    // The next line of worker w without its newline; nothing when the worker
+    // ended before sending it.
+    std::optional<std::string_view> next_line(std::size_t w) {
+        stream& s = streams_[w];
+        for (;;) {
+            const std::size_t end = s.text.find('\n', s.taken);
+            if (end != std::string::npos) {
+                std::string_view line(s.text.data() + s.taken, end - s.taken);
+                s.taken = end + 1;
+                return line;
+            }
+            if (s.fd < 0 || !take_in())
+                return std::nullopt;
+        }
+    }
+
+  private:
+    struct stream {
+        int fd;
+        std::string text;
+        std::size_t taken;
+    };
+
+    // Waits until some worker has sent more or ended, and reads what came.
+    bool take_in() {
+        std::vector<pollfd> polled;
+        for (const stream& s : streams_)
+            if (s.fd >= 0)
+                polled.push_back({s.fd, POLLIN, 0});
+        if (polled.empty())
+            return false;
+        while (::poll(polled.data(), polled.size(), -1) < 0)
+            if (errno != EINTR)
+                return false;
+        for (const pollfd& p : polled)
+            if (p.revents != 0)
+                read_from(*std::find_if(streams_.begin(), streams_.end(),
+                                        [&](const stream& s) { return s.fd == p.fd; }));
+        return true;
+    }
+
+    static void read_from(stream& s) {
+        // What was handed on already goes, once it is most of the text.
+        if (s.taken > s.text.size() / 2) {
+            s.text.erase(0, s.taken);
+            s.taken = 0;
+        }
+        const std::size_t had = s.text.size();
+        s.text.resize(had + (64 << 10));
+        ssize_t n;
+        do
+            n = ::read(s.fd, s.text.data() + had, s.text.size() - had);
+        while (n < 0 && errno == EINTR);
+        s.text.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+        if (n <= 0) {
+            ::close(s.fd);
+            s.fd = -1;
+        }
+    }
+
+    std::vector<stream> streams_;
+};
+
 } // namespace
 
 void keep_heap_between_runs() {
@@ -89,34 +174,43 @@ int run_jsonl_jobs(std::istream& in, std::ostream& out, unsigned jobs) {
     keep_heap_between_runs();
     if (jobs <= 1)
         return run_jsonl(in, out);
-    std::vector<std::string> lines;
-    // Copied rather than moved, so that the line keeps its buffer for the next.
-    for (std::string line; std::getline(in, line);)
+    // The whole input in one block, which the workers share with this
+    // process after the fork: a block per line would be as many allocations
+    // here, and as many pages written again when they are freed.
+    const std::string input{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<std::string_view> lines;
+    for (std::size_t at = 0; at < input.size();) {
+        std::size_t end = input.find('\n', at);
+        if (end == std::string::npos)
+            end = input.size();
+        const std::string_view line(input.data() + at, end - at);
         if (!jsonl_blank(line))
             lines.push_back(line);
+        at = end + 1;
+    }
     const std::size_t workers = std::min<std::size_t>(jobs, lines.size());
     if (workers <= 1) {
         batch_session session;
         int worst = batch_ok;
-        for (const std::string& line : lines) {
+        for (std::string_view line : lines) {
             int status = batch_ok;
-            out << jsonl_report(session, line, status) << "\n";
+            out << jsonl_report(session, std::string(line), status) << "\n";
             worst = worse_status(worst, status);
         }
         return worst;
     }
     out.flush();
-    std::vector<FILE*> from(workers, nullptr);
-    std::vector<pid_t> pids(workers, -1);
+    std::vector<int> from;
+    std::vector<pid_t> pids;
     for (std::size_t w = 0; w < workers; ++w) {
         int fds[2];
-        if (::pipe(fds) != 0)
+        if (::pipe2(fds, O_CLOEXEC) != 0)
             break;
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::close(fds[0]);
-            for (std::size_t v = 0; v < w; ++v)
-                std::fclose(from[v]);
+            for (int fd : from)
+                ::close(fd);
             work(lines, w, workers, fds[1]);
         }
         ::close(fds[1]);
@@ -124,33 +218,30 @@ int run_jsonl_jobs(std::istream& in, std::ostream& out, unsigned jobs) {
             ::close(fds[0]);
             break;
         }
-        pids[w] = pid;
-        from[w] = ::fdopen(fds[0], "r");
-        // Workers send their reports in chunks; take each in few reads.
-        if (from[w])
-            std::setvbuf(from[w], nullptr, _IOFBF, 64 << 10);
+        pids.push_back(pid);
+        from.push_back(fds[0]);
     }
+    // A worker that could not be started leaves its lines without reports,
+    // as one that ended early does.
+    for (std::size_t w = from.size(); w < workers; ++w)
+        from.push_back(-1);
     int worst = batch_ok;
-    char* buffer = nullptr;
-    std::size_t capacity = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        FILE* f = from[i % workers];
-        ssize_t n = f ? ::getline(&buffer, &capacity, f) : -1;
-        if (n > 2 && buffer[1] == ' ') {
-            out.write(buffer + 2, n - 2);
-            worst = worse_status(worst, buffer[0] - '0');
-        } else {
-            out << lost_worker_report() << "\n";
-            worst = worse_status(worst, batch_cannot_run);
+    {
+        report_streams streams(from);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::optional<std::string_view> line = streams.next_line(i % workers);
+            if (line && line->size() > 2 && (*line)[1] == ' ') {
+                out.write(line->data() + 2, static_cast<std::streamsize>(line->size() - 2));
+                out.put('\n');
+                worst = worse_status(worst, (*line)[0] - '0');
+            } else {
+                out << lost_worker_report() << "\n";
+                worst = worse_status(worst, batch_cannot_run);
+            }
         }
     }
-    std::free(buffer);
-    for (std::size_t w = 0; w < workers; ++w) {
-        if (from[w])
-            std::fclose(from[w]);
-        if (pids[w] > 0)
-            ::waitpid(pids[w], nullptr, 0);
-    }
+    for (pid_t pid : pids)
+        ::waitpid(pid, nullptr, 0);
     return worst;
 }
 

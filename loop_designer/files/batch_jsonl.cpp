@@ -90,7 +90,7 @@ std::string jsonl_report(batch_session& session, const std::string& line, int& s
     return report.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-bool jsonl_blank(const std::string& line) {
+bool jsonl_blank(std::string_view line) {
     return line.find_first_not_of(" \t\r") == std::string::npos;
 }
 

@@ -6,6 +6,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "files/batch_run.h"
 
@@ -27,7 +28,7 @@ int run_jsonl(std::istream& in, std::ostream& out);
 // session's program.
 std::string jsonl_report(batch_session& session, const std::string& line, int& status);
 // True for a line of blanks alone, which is skipped.
-bool jsonl_blank(const std::string& line);
+bool jsonl_blank(std::string_view line);
 // The status of two runs together: could not run, then error raised, then ok.
 int worse_status(int a, int b);
 

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <optional>
 
 #include "files/batch_lock.h"
 #include "files/batch_optimum.h"
@@ -14,7 +15,8 @@ using kind = service_event::kind;
 using loop_engine::open_loop_values;
 
 batch_outcome batch_runner::report(std::ostream& err) {
-    const pll_handles handles = rt_.guidata<pll_handles>(fig_);
+    // Nothing the report does stores the window's data.
+    const pll_handles& handles = rt_.guidata_view<pll_handles>(fig_);
     nlohmann::ordered_json j;
     for (const char* field : {"k_value", "fp_value", "fz_value", "qp_value", "jitter_value"})
         j[field] = rt_.get(handles.control(field)).string;
@@ -43,10 +45,13 @@ batch_outcome batch_runner::report(std::ostream& err) {
     // A lock simulation that cannot run (or whose file cannot be
     // written) is a command that failed: status 2, the reason on
     // standard error and in lock_sim_error.
-    const auto inputs = to_parts_inputs(handles.parts, outcome_.readouts.divider_ratio);
+    // The parts inputs are read only for a run that has a step to simulate.
+    std::optional<loop_engine::parts::parts_inputs> inputs;
+    if (!parts_setting(handles.parts, "step_hz")->empty())
+        inputs = to_parts_inputs(handles.parts, outcome_.readouts.divider_ratio);
     bool lock_failed = false;
-    if (!std::isnan(inputs.lock.step_hz)) {
-        lock_failed = !add_lock_sim(j, outcome_.readouts, inputs, inputs.lock,
+    if (inputs && !std::isnan(inputs->lock.step_hz)) {
+        lock_failed = !add_lock_sim(j, outcome_.readouts, *inputs, inputs->lock,
                                     {options_.transient, options_.trace_edges});
         if (lock_failed)
             err << "loop_designer batch: lock simulation: "

@@ -137,7 +137,7 @@ int batch_runner::begin(const std::string& design, std::ostream& err) {
     // A design that names a VCO table file opened what that file held then;
     // it is opened again each time. So is a file that changed while it was
     // read.
-    const pll_handles handles = rt_.guidata<pll_handles>(fig_);
+    const pll_handles& handles = rt_.guidata_view<pll_handles>(fig_);
     const std::string* table = parts_setting(handles.parts, "vco_table");
     if (bytes && (!table || table->empty()) && design_bytes(design) == bytes)
         opened_ = opened_design{design, *bytes, take_snapshot(), stamp, settled};
@@ -184,7 +184,7 @@ batch_outcome batch_runner::run(const batch_options& o, std::ostream& err,
 }
 
 handle batch_runner::control(const std::string& tag) const {
-    return rt_.guidata<pll_handles>(fig_).control(tag);
+    return rt_.guidata_view<pll_handles>(fig_).control(tag);
 }
 
 int batch_runner::cannot_run(std::ostream& err, const std::string& message) {
@@ -217,7 +217,7 @@ handle batch_runner::entry_field(const std::string& tag) const {
     const auto& tags = pll_handles::tag_names();
     if (std::find(tags.begin(), tags.end(), tag) == tags.end())
         return 0;
-    const handle h = rt_.guidata<pll_handles>(fig_).control(tag);
+    const handle h = rt_.guidata_view<pll_handles>(fig_).control(tag);
     const graphics_object& o = rt_.get(h);
     return o.style == control_style::edit && o.enable == "on" && !o.callback.empty() ? h : 0;
 }

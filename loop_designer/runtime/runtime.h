@@ -198,7 +198,10 @@ class runtime {
     // --- guidata
     void store_guidata(handle h, std::any record);
     const std::any& guidata_any(handle h) const;
-    template <class T> T guidata(handle h) const {
+    template <class T> T guidata(handle h) const { return guidata_view<T>(h); }
+    // The stored record itself, for a reader that only looks: it stays valid
+    // until the figure's data is stored again.
+    template <class T> const T& guidata_view(handle h) const {
         const std::any& a = guidata_any(h);
         if (const T* p = std::any_cast<T>(&a))
             return *p;
