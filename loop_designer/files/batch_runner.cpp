@@ -6,6 +6,7 @@
 #include <cctype>
 #include <ctime>
 #include <filesystem>
+#include <stdexcept>
 
 #include "files/batch_optimum.h"
 #include "files/figure_printer.h"
@@ -74,7 +75,7 @@ std::optional<std::string> print_command(const std::string& path) {
     return std::nullopt;
 }
 
-batch_runner::batch_runner() {
+batch_runner::batch_runner(runs kept) : kept_(kept) {
     svc_.set_printer(rendering_printer());
     define_file_callbacks(program_);
     // Apply stays Apply; the run keeps what it came to for the report.
@@ -99,13 +100,18 @@ int batch_runner::begin(const std::string& design, std::ostream& err) {
         fig_ = program_.start();
         if (fig_ == 0)
             return cannot_run(err, "loop_designer batch: the program could not start");
+        started_ = true;
         // Start-up's own messages are no part of the design's report.
         svc_.take_events();
-        started_ = take_snapshot();
+        if (kept_ == runs::one)
+            return design.empty() ? 0 : command_reading(design, "open_Callback", "open", err);
+        start_state_ = take_snapshot();
+    } else if (kept_ == runs::one) {
+        throw std::logic_error("a batch runner for one run was run again");
     }
     if (design.empty()) {
         if (!fresh)
-            restore(*started_);
+            restore(*start_state_);
         return 0;
     }
     // The same bytes under the same name open to the same program: the
@@ -131,7 +137,7 @@ int batch_runner::begin(const std::string& design, std::ostream& err) {
         return 0;
     }
     if (!fresh)
-        restore(*started_);
+        restore(*start_state_);
     if (int status = command_reading(design, "open_Callback", "open", err))
         return status;
     // A design that names a VCO table file opened what that file held then;

@@ -22,14 +22,17 @@ std::optional<std::string> print_command(const std::string& path);
 
 class batch_runner {
   public:
-    batch_runner();
+    // A runner for one run keeps nothing for a next: it takes no copies of
+    // the program's state to put back.
+    enum class runs { many, one };
+    explicit batch_runner(runs kept = runs::many);
     batch_runner(const batch_runner&) = delete;
     batch_runner& operator=(const batch_runner&) = delete;
 
     batch_outcome run(const batch_options& o, std::ostream& err, const batch_hooks& hooks);
     // False until start-up has succeeded once; a runner whose start-up
     // failed is not used again.
-    bool started() const { return started_.has_value(); }
+    bool started() const { return started_; }
 
   private:
     // Everything a run changes in the program.
@@ -80,7 +83,9 @@ class batch_runner {
     loop_window::apply_outcome outcome_;
     batch_options options_;
     std::optional<loop_window::optimum_outcome> optimum_;
-    std::optional<snapshot> started_;
+    runs kept_;
+    bool started_ = false;
+    std::optional<snapshot> start_state_; // none in a runner for one run
     std::optional<opened_design> opened_;
 };
 

@@ -1,5 +1,9 @@
 #include "render/text_draw.h"
 
+#include <cairo-ft.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <algorithm>
 
 #include "render/layout.h"
@@ -9,10 +13,25 @@ namespace loop_render {
 
 namespace {
 
+// Where the fonts package puts the face.
+constexpr const char* dejavu_sans_file = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
 cairo_font_face_t* dejavu_sans() {
     // One face for the program's life: cairo keeps its glyph cache with it.
-    static cairo_font_face_t* face = cairo_toy_font_face_create(
-        "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    // It is read straight from its file where it is found: asking fontconfig
+    // for it parses fontconfig's whole configuration first, several
+    // milliseconds of every process that draws a picture. Elsewhere
+    // fontconfig finds it (or its nearest match). The drawing's font options
+    // are set in full by use_text_font, so the two draw alike.
+    static cairo_font_face_t* face = [] {
+        static FT_Library library = nullptr;
+        FT_Face file_face = nullptr;
+        if (FT_Init_FreeType(&library) == 0 &&
+            FT_New_Face(library, dejavu_sans_file, 0, &file_face) == 0)
+            return cairo_ft_font_face_create_for_ft_face(file_face, 0);
+        return cairo_toy_font_face_create("DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
+                                          CAIRO_FONT_WEIGHT_NORMAL);
+    }();
     return face;
 }
 

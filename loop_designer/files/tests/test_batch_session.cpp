@@ -89,6 +89,34 @@ TEST_F(batch_session_test, a_line_reports_the_same_after_any_other_lines) {
     }
 }
 
+// A single run keeps no state for a next one; it reports what a kept
+// program reports for the same line.
+TEST_F(batch_session_test, a_single_run_reports_as_a_kept_program_does) {
+    set(noise_design);
+    const std::string noise = save("noise.mat");
+    const std::vector<json> lines = {
+        {{"design", noise}, {"plot", "noise"}, {"set", {{"fo_value", "2e6"}}}},
+        {{"design", noise}, {"set", {{"icp", "1e-3"}, {"kv", "30e6"}}}},
+        {{"design", noise}, {"set", {{"ch_pump_value", "abc"}}}},
+        {{"design", (dir / "missing.mat").string()}},
+    };
+    loop_files::batch_session kept;
+    for (const json& line : lines) {
+        int status = 0;
+        json expected = json::parse(loop_files::jsonl_report(kept, line.dump(), status));
+        std::ostringstream err;
+        const loop_files::batch_outcome single =
+            loop_files::run_design(loop_files::parse_jsonl_line(line.dump()), err);
+        EXPECT_EQ(single.status, status) << line;
+        expected.erase("status");
+        expected.erase("error");
+        if (single.report.is_null())
+            EXPECT_TRUE(expected.empty()) << line << " gave " << expected;
+        else
+            EXPECT_EQ(single.report, expected) << line;
+    }
+}
+
 TEST_F(batch_session_test, a_design_file_rewritten_between_runs_is_read_again) {
     set(noise_design);
     const std::string design = save("design.mat");
