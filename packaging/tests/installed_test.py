@@ -92,7 +92,7 @@ def python_dir(prefix):
 
 PYTHON_FILES = ("__init__.py", "__main__.py", "cli.py", "summary.py")
 LOOP_FILES = ("__init__.py", "__main__.py", "result.py", "tolerance.py", "cli.py", "figure.py",
-              "_where.py")
+              "local_cluster.py", "_where.py")
 EXTENSIONS = ("pullwave", "pullwave_vortan", "peak_thin")
 
 

@@ -56,10 +56,11 @@ def _client(args):
 
         return Client(args.scheduler, timeout="30s"), None
     if args.workers:
-        from distributed import Client, LocalCluster
+        from distributed import Client
 
-        cluster = LocalCluster(n_workers=args.workers, threads_per_worker=1,
-                               host="127.0.0.1", dashboard_address=None)
+        from .local_cluster import local_cluster
+
+        cluster = local_cluster(args.workers)
         return Client(cluster), cluster
     return None, None
 

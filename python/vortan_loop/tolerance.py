@@ -144,11 +144,15 @@ def _on_cluster(client, recipe, spans, args, progress, n):
     futures = [client.submit(_chunk, recipe, seed, first, count, r_tol, c_tol, normal,
                              pure=False, retries=3)
                for first, count in spans]
-    counts = {f.key: count for f, (_, count) in zip(futures, spans)}
+    place = {f.key: k for k, f in enumerate(futures)}
+    pieces = [None] * len(futures)
     done = 0
-    for future in as_completed(futures):
-        future.result()  # a task that failed for good raises here
-        done += counts[future.key]
+    # Each result comes over once, as it is ready; a task that failed for
+    # good raises here.
+    for future, piece in as_completed(futures, with_results=True):
+        k = place[future.key]
+        pieces[k] = piece
+        done += spans[k][1]
         if progress:
             progress(done, n)
-    return client.gather(futures)
+    return pieces

@@ -1,5 +1,6 @@
 """vortan-loop tolerance from the shell: the CSV reads back to the same
-doubles as the module's table; the figure is written; bad words refused."""
+doubles as the module's table, from one process or a local cluster; the
+figure is written; bad words refused."""
 import os
 import subprocess
 import sys
@@ -30,6 +31,17 @@ def test_csv_round_trips_and_plot_is_written(vl, tmp_path):
                             dist="normal", limits={"phase_margin": (60, None)})
     pd.testing.assert_frame_equal(table, expected, check_exact=True, check_names=False)
     assert png.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
+
+
+def test_a_local_cluster_writes_the_same_table(vl, tmp_path):
+    # Two tasks, one on each worker process of the cluster --workers starts.
+    out = tmp_path / "t.csv"
+    done = cli("tolerance", DESIGN, "--set", "kd=1", "--set", "kv=1e7", "-n", "20001",
+               "--workers", "2", "--quiet", "-o", str(out))
+    assert done.returncode == 0, done.stderr
+    table = pd.read_csv(out, index_col="sample", float_precision="round_trip")
+    expected = vl.tolerance(vl.open(DESIGN), {"kd": "1", "kv": "1e7"}, n=20001)
+    pd.testing.assert_frame_equal(table, expected, check_exact=True, check_names=False)
 
 
 @pytest.mark.parametrize("args,message", [
