@@ -7,13 +7,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -38,37 +42,105 @@ bool write_all(int fd, const std::string& text) {
     return true;
 }
 
+// A worker's reports on their way to the parent. They go in chunks: a
+// write per line wakes the parent per line, and on a machine with as many
+// workers as cores that wake-up takes a core from a worker. A chunk goes once
+// it is large, and a flusher thread sends what waits every 50 ms, so that a
+// report never waits for the lines after it, however long they run.
+class report_sender {
+  public:
+    explicit report_sender(int fd) : fd_(fd), flusher_([this] { flush_on_time(); }) {}
+    report_sender(const report_sender&) = delete;
+    report_sender& operator=(const report_sender&) = delete;
+    ~report_sender() { finish(); }
+
+    // False once the parent is gone.
+    bool add(int status, const std::string& report) {
+        bool full;
+        {
+            std::lock_guard<std::mutex> lock(pending_mutex_);
+            // The status leads the line for the parent, which passes the
+            // rest on.
+            pending_ += std::to_string(status);
+            pending_ += ' ';
+            pending_ += report;
+            pending_ += '\n';
+            full = pending_.size() >= chunk_bytes;
+        }
+        if (full)
+            send();
+        return !failed_;
+    }
+
+    // Sends what is left and stops the flusher.
+    void finish() {
+        {
+            std::lock_guard<std::mutex> lock(pending_mutex_);
+            stopping_ = true;
+        }
+        woken_.notify_one();
+        if (flusher_.joinable())
+            flusher_.join();
+        send();
+    }
+
+  private:
+    static constexpr std::size_t chunk_bytes = 64 << 10;
+    static constexpr std::chrono::milliseconds wait{50};
+
+    void flush_on_time() {
+        std::unique_lock<std::mutex> lock(pending_mutex_);
+        while (!stopping_) {
+            woken_.wait_for(lock, wait, [this] { return stopping_; });
+            if (stopping_)
+                break;
+            lock.unlock();
+            send();
+            lock.lock();
+        }
+    }
+
+    // One sender at a time, so that chunks keep their order.
+    void send() {
+        std::lock_guard<std::mutex> order(send_mutex_);
+        std::string chunk;
+        {
+            std::lock_guard<std::mutex> lock(pending_mutex_);
+            chunk.swap(pending_);
+        }
+        if (!chunk.empty() && !failed_ && !write_all(fd_, chunk))
+            failed_ = true;
+    }
+
+    int fd_;
+    std::mutex pending_mutex_, send_mutex_;
+    std::condition_variable woken_;
+    std::string pending_;
+    bool stopping_ = false;
+    std::atomic<bool> failed_{false};
+    std::thread flusher_; // last: it starts once the rest is made
+};
+
 // A worker: the lines first, first + step, ... one report line each to fd.
-// Reports go out in chunks: a write per line wakes the parent per line, and
-// on a machine with as many workers as cores that wake-up takes a core from
-// a worker. A chunk is sent once it is large, or once it has waited long
-// enough that a reader watching the output would notice.
 [[noreturn]] void work(const std::vector<std::string_view>& lines, std::size_t first,
                        std::size_t step, int fd) {
-    constexpr std::size_t chunk_bytes = 64 << 10;
-    constexpr auto chunk_wait = std::chrono::milliseconds(50);
-    batch_session session;
     int worst = batch_ok;
-    std::string pending;
-    auto sent = std::chrono::steady_clock::now();
-    for (std::size_t i = first; i < lines.size(); i += step) {
-        int status = batch_ok;
-        std::string report = jsonl_report(session, std::string(lines[i]), status);
-        worst = worse_status(worst, status);
-        // The status leads the line for the parent, which passes the rest on.
-        pending += std::to_string(status);
-        pending += ' ';
-        pending += report;
-        pending += '\n';
-        const auto now = std::chrono::steady_clock::now();
-        if (pending.size() < chunk_bytes && now - sent < chunk_wait)
-            continue;
-        if (!write_all(fd, pending))
-            ::_exit(worst);
-        pending.clear();
-        sent = now;
+    // Nothing may leave this function but the exit: below it is the parent's
+    // code. The lines a worker that failed could not report are reported
+    // lost by the parent.
+    try {
+        batch_session session;
+        report_sender sender(fd);
+        for (std::size_t i = first; i < lines.size(); i += step) {
+            int status = batch_ok;
+            std::string report = jsonl_report(session, std::string(lines[i]), status);
+            worst = worse_status(worst, status);
+            if (!sender.add(status, report))
+                break;
+        }
+    } catch (...) {
+        worst = batch_cannot_run;
     }
-    write_all(fd, pending);
     ::close(fd);
     // No exit handlers or flushes of the parent's streams in a child.
     ::_exit(worst);
