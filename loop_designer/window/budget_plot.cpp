@@ -58,18 +58,9 @@ handle find_budget_window(const runtime& rt) {
 }
 
 handle open_budget_window(runtime& rt) {
-    handle fig = find_budget_window(rt);
-    if (fig == 0) {
-        fig = add_tool_figure(rt, budget_figure_tag, "Noise Budget", {120, 80, 800, 560});
-        handle ax = rt.create(object_type::axes, fig, budget_axes_tag);
-        rt.modify(ax, property::axes_style, [](graphics_object& o) {
-            o.color = colours::white;
-            o.x_color = colours::black;
-            o.y_color = colours::black;
-        });
-    }
-    rt.set_visible(fig, "on");
-    return fig;
+    return open_tool_figure(
+        rt, budget_figure_tag, "Noise Budget", {120, 80, 800, 560},
+        [](runtime& rt, handle fig) { add_light_axes(rt, fig, budget_axes_tag); });
 }
 
 void draw_noise_budget(runtime& rt, handle figure, const budget_readouts& b,

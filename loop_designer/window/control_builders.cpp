@@ -24,6 +24,32 @@ handle find_tool_figure(const runtime& rt, const std::string& tag) {
     return 0;
 }
 
+handle open_tool_figure(runtime& rt, const std::string& tag, const std::string& name,
+                        const std::array<double, 4>& position,
+                        const std::function<void(runtime&, handle)>& build) {
+    handle fig = find_tool_figure(rt, tag);
+    if (fig == 0) {
+        fig = add_tool_figure(rt, tag, name, position);
+        build(rt, fig);
+    }
+    rt.set_visible(fig, "on");
+    return fig;
+}
+
+handle add_light_axes(runtime& rt, handle figure, const std::string& tag, const light_axes& look) {
+    handle ax = rt.create(object_type::axes, figure, tag);
+    rt.modify(ax, property::axes_style, [&](graphics_object& o) {
+        o.cell = look.cell;
+        o.area = look.area;
+        o.color = colours::white;
+        o.x_color = colours::black;
+        o.y_color = colours::black;
+        if (!look.colour_order.empty())
+            o.color_order = look.colour_order;
+    });
+    return ax;
+}
+
 handle tagged_object(const runtime& rt, handle figure, const std::string& tag) {
     for (handle h : rt.tagged_objects(figure))
         if (rt.get(h).tag == tag)

@@ -4,7 +4,10 @@
 // with, so that a control or a menu item is made the same way wherever it
 // is (its callback, its tooltip, its place in the grid).
 #include <array>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "runtime/runtime.h"
 
@@ -18,6 +21,23 @@ loop_runtime::handle add_tool_figure(loop_runtime::runtime& rt, const std::strin
 
 // The program's own window with this tag, if it is open; 0 otherwise.
 loop_runtime::handle find_tool_figure(const loop_runtime::runtime& rt, const std::string& tag);
+
+// The tool window with this tag, shown: made first (add_tool_figure, then
+// build fills it) when it is not open.
+loop_runtime::handle
+open_tool_figure(loop_runtime::runtime& rt, const std::string& tag, const std::string& name,
+                 const std::array<double, 4>& position,
+                 const std::function<void(loop_runtime::runtime&, loop_runtime::handle)>& build);
+
+// Axes that draw dark on white, as the tool windows' plots do: the plot sits
+// in a light window, and a light picture prints as it looks.
+struct light_axes {
+    loop_runtime::grid_cell cell{};
+    std::optional<std::array<double, 4>> area;
+    std::vector<loop_runtime::rgb> colour_order; // empty: the figure's own
+};
+loop_runtime::handle add_light_axes(loop_runtime::runtime& rt, loop_runtime::handle figure,
+                                    const std::string& tag, const light_axes& look = {});
 
 // The object of a figure with this tag; 0 when it has none.
 loop_runtime::handle tagged_object(const loop_runtime::runtime& rt, loop_runtime::handle figure,

@@ -14,25 +14,15 @@ namespace loop_window {
 namespace {
 
 namespace colours = loop_runtime::colours;
-using loop_runtime::graphics_object;
 using loop_runtime::handle;
-using loop_runtime::object_type;
-using loop_runtime::property;
 using loop_runtime::runtime;
 using loop_runtime::series;
 
 constexpr double trace_width = 1.5;
 
-handle make_axes(runtime& rt, handle figure, const char* tag, std::array<double, 4> area) {
-    handle ax = rt.create(object_type::axes, figure, tag);
-    rt.modify(ax, property::axes_style, [&](graphics_object& o) {
-        o.area = area;
-        o.color = colours::white;
-        o.x_color = colours::black;
-        o.y_color = colours::black;
-        o.color_order = {{0, 0, 0.8}, {0.8, 0, 0}};
-    });
-    return ax;
+// Each axes' curves in blue, then red.
+light_axes lock_look(std::array<double, 4> area) {
+    return {{}, area, {{0, 0, 0.8}, {0.8, 0, 0}}};
 }
 
 void lock_menus(runtime& rt, handle fig) {
@@ -118,15 +108,12 @@ handle find_lock_window(const runtime& rt) {
 }
 
 handle open_lock_window(runtime& rt) {
-    handle fig = find_lock_window(rt);
-    if (fig == 0) {
-        fig = add_tool_figure(rt, lock_figure_tag, "Lock", {140, 100, 800, 640});
-        lock_menus(rt, fig);
-        make_axes(rt, fig, lock_freq_axes_tag, {0, 0.5, 1, 0.5});
-        make_axes(rt, fig, lock_volt_axes_tag, {0, 0, 1, 0.5});
-    }
-    rt.set_visible(fig, "on");
-    return fig;
+    return open_tool_figure(
+        rt, lock_figure_tag, "Lock", {140, 100, 800, 640}, [](runtime& rt, handle fig) {
+            lock_menus(rt, fig);
+            add_light_axes(rt, fig, lock_freq_axes_tag, lock_look({0, 0.5, 1, 0.5}));
+            add_light_axes(rt, fig, lock_volt_axes_tag, lock_look({0, 0, 1, 0.5}));
+        });
 }
 
 std::string lock_title(const lock_job& job, const loop_engine::lock::lock_summary& s) {

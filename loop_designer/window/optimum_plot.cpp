@@ -17,18 +17,6 @@ namespace {
 
 const char* const arrow = " \u2192 ";
 
-void add_axes(lr::runtime& rt, lr::handle figure, const char* tag,
-              const std::array<double, 4>& area) {
-    lr::handle ax = rt.create(lr::object_type::axes, figure, tag);
-    rt.modify(ax, lr::property::axes_style, [&](lr::graphics_object& o) {
-        o.cell = {2, 0, 1, 2};
-        o.area = area;
-        o.color = lr::colours::white;
-        o.x_color = lr::colours::black;
-        o.y_color = lr::colours::black;
-    });
-}
-
 std::string jitter_text(const parts::search_point& p) {
     return p.jitter_fs ? engineering(*p.jitter_fs * 1e-15, "s") : std::string("-");
 }
@@ -138,24 +126,24 @@ lr::handle find_optimum_window(const lr::runtime& rt) {
 }
 
 lr::handle open_optimum_window(lr::runtime& rt) {
-    lr::handle fig = find_optimum_window(rt);
-    if (fig == 0) {
-        fig = add_tool_figure(rt, optimum_figure_tag, "Optimum Bandwidth", {140, 100, 820, 660});
-        add_control(rt, fig, {lr::control_style::text, optimum_gain_tag, "", {0, 0, 1, 1}, "", ""});
-        add_control(rt, fig,
-                    {lr::control_style::pushbutton,
-                     use_optimum_tag,
-                     "Use this fo",
-                     {0, 1, 1, 1},
-                     std::string(use_optimum_tag) + "_Callback",
-                     "Types the optimum into the design window and applies it"});
-        add_control(rt, fig,
-                    {lr::control_style::text, optimum_skipped_tag, "", {1, 0, 1, 2}, "", ""});
-        add_axes(rt, fig, optimum_jitter_axes_tag, {0, 0.5, 1, 0.5});
-        add_axes(rt, fig, optimum_pm_axes_tag, {0, 0, 1, 0.5});
-    }
-    rt.set_visible(fig, "on");
-    return fig;
+    return open_tool_figure(
+        rt, optimum_figure_tag, "Optimum Bandwidth", {140, 100, 820, 660},
+        [](lr::runtime& rt, lr::handle fig) {
+            add_control(rt, fig,
+                        {lr::control_style::text, optimum_gain_tag, "", {0, 0, 1, 1}, "", ""});
+            add_control(rt, fig,
+                        {lr::control_style::pushbutton,
+                         use_optimum_tag,
+                         "Use this fo",
+                         {0, 1, 1, 1},
+                         std::string(use_optimum_tag) + "_Callback",
+                         "Types the optimum into the design window and applies it"});
+            add_control(rt, fig,
+                        {lr::control_style::text, optimum_skipped_tag, "", {1, 0, 1, 2}, "", ""});
+            add_light_axes(rt, fig, optimum_jitter_axes_tag,
+                           {{2, 0, 1, 2}, {{0, 0.5, 1, 0.5}}, {}});
+            add_light_axes(rt, fig, optimum_pm_axes_tag, {{2, 0, 1, 2}, {{0, 0, 1, 0.5}}, {}});
+        });
 }
 
 void draw_optimum(lr::runtime& rt, lr::handle figure, const optimum_outcome& o) {

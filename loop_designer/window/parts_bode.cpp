@@ -39,20 +39,9 @@ open_loop_ratio ratio_of(const apply_readouts::case_loop& c, int n, int type) {
             loop_engine::conv(g.open_poles, c.para_poles)};
 }
 
-handle make_axes(runtime& rt, handle figure, const char* tag, grid_cell cell,
-                 std::array<double, 4> area) {
-    handle ax = rt.create(object_type::axes, figure, tag);
-    // Dark curves on white: the plot sits in a light window among its
-    // panels, and a light picture prints as it looks.
-    rt.modify(ax, property::axes_style, [&](graphics_object& o) {
-        o.cell = cell;
-        o.area = area;
-        o.color = colours::white;
-        o.x_color = colours::black;
-        o.y_color = colours::black;
-        o.color_order = {{0, 0, 0.8}, {0.8, 0, 0}, {0, 0.5, 0}, {0.6, 0, 0.6}, {0, 0.5, 0.6}};
-    });
-    return ax;
+// Its curves dark on white, one colour per case.
+light_axes bode_look(grid_cell cell, std::array<double, 4> area) {
+    return {cell, area, {{0, 0, 0.8}, {0.8, 0, 0}, {0, 0.5, 0}, {0.6, 0, 0.6}, {0, 0.5, 0.6}}};
 }
 
 // The lowest and highest finite value of the curves, for the crossover's
@@ -113,8 +102,8 @@ std::vector<double> open_loop_phase_deg(const apply_readouts::case_loop& c, int 
 }
 
 void build_bode_axes(runtime& rt, handle figure, grid_cell cell) {
-    make_axes(rt, figure, parts_axes_tag, cell, {0, 0.5, 1, 0.5});
-    make_axes(rt, figure, parts_phase_axes_tag, cell, {0, 0, 1, 0.5});
+    add_light_axes(rt, figure, parts_axes_tag, bode_look(cell, {0, 0.5, 1, 0.5}));
+    add_light_axes(rt, figure, parts_phase_axes_tag, bode_look(cell, {0, 0, 1, 0.5}));
 }
 
 void draw_parts_bode(runtime& rt, handle figure, const parts_panel& panel, bool greyed) {
