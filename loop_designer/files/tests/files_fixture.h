@@ -31,15 +31,21 @@ inline const std::vector<setting> noise_design{
     {"out_freq_value", "1e9"},   {"ch_pump_value", "-100"},  {"vco_value", "-120"},
     {"freq_offset_value", "1e6"}};
 
+// An empty folder for the files the running test writes.
+inline std::filesystem::path fresh_files_dir() {
+    const std::filesystem::path dir =
+        make_shared_home(::testing::UnitTest::GetInstance()->current_test_info()->name()) / "files";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
 class files_program : public apply_program {
   protected:
     void SetUp() override {
         apply_program::SetUp();
         loop_files::define_file_callbacks(program);
-        dir = make_shared_home(::testing::UnitTest::GetInstance()->current_test_info()->name()) /
-              "files";
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+        dir = fresh_files_dir();
     }
 
     // Choosing a menu item: its callback runs for the menu's handle.

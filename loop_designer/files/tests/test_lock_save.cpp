@@ -6,10 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "binwave_lib.h"
 #include "files/file_callbacks.h"
+#include "files_fixture.h"
 #include "window/tests/lock_fixture.h"
 
 namespace files_test {
@@ -22,10 +22,7 @@ class save_transient : public lock_window {
     void SetUp() override {
         lock_window::SetUp();
         loop_files::define_file_callbacks(program);
-        dir = make_shared_home(::testing::UnitTest::GetInstance()->current_test_info()->name()) /
-              "files";
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+        dir = fresh_files_dir();
     }
     void save_as(const std::filesystem::path& p) {
         svc.answer_file({false, p.filename().string(), p.parent_path().string(), 0});
@@ -33,13 +30,6 @@ class save_transient : public lock_window {
     }
     std::filesystem::path dir;
 };
-
-std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The file's signals by name, through the library a host program loads.
 std::map<std::string, std::vector<double>> load(const std::filesystem::path& p) {
