@@ -2,11 +2,14 @@
 // JSON or not, naming files of a sandbox that holds a design, a mask, a
 // folder and a FIFO. Every line that is not blank gets exactly one report
 // line, a JSON object with its status (1 with the reason for a line that
-// cannot run), and the run goes on to the end.
+// cannot run), and the run goes on to the end. The whole input split at once
+// (as several jobs split it) gives the same lines.
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "cli_sandbox.h"
 #include "files/batch_jsonl.h"
@@ -28,6 +31,22 @@ bool blank(const std::string& line) {
     return line.find_first_not_of(" \t\r") == std::string::npos;
 }
 
+// With several jobs the whole input is split into lines at once; the lines
+// must be those run_jsonl reads one by one and does not skip.
+void check_split(const std::string& whole) {
+    std::vector<std::string> read;
+    std::istringstream in(whole);
+    for (std::string line; std::getline(in, line);)
+        if (!loop_files::jsonl_blank(line))
+            read.push_back(line);
+    const std::vector<std::string_view> split = loop_files::jsonl_lines(whole);
+    if (split.size() != read.size())
+        std::abort();
+    for (std::size_t i = 0; i < split.size(); ++i)
+        if (split[i] != read[i])
+            std::abort();
+}
+
 } // namespace
 
 // fontconfig keeps a few hundred bytes of its own for the life of the
@@ -45,6 +64,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    check_split(std::string(reinterpret_cast<const char*>(data), size));
     std::string input;
     std::size_t lines = 0;
     std::istringstream all(std::string(reinterpret_cast<const char*>(data), size));

@@ -250,16 +250,7 @@ int run_jsonl_jobs(std::istream& in, std::ostream& out, unsigned jobs) {
     // process after the fork: a block per line would be as many allocations
     // here, and as many pages written again when they are freed.
     const std::string input{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::vector<std::string_view> lines;
-    for (std::size_t at = 0; at < input.size();) {
-        std::size_t end = input.find('\n', at);
-        if (end == std::string::npos)
-            end = input.size();
-        const std::string_view line(input.data() + at, end - at);
-        if (!jsonl_blank(line))
-            lines.push_back(line);
-        at = end + 1;
-    }
+    const std::vector<std::string_view> lines = jsonl_lines(input);
     const std::size_t workers = std::min<std::size_t>(jobs, lines.size());
     if (workers <= 1) {
         batch_session session;

@@ -94,6 +94,18 @@ bool jsonl_blank(std::string_view line) {
     return line.find_first_not_of(" \t\r") == std::string::npos;
 }
 
+std::vector<std::string_view> jsonl_lines(std::string_view input) {
+    std::vector<std::string_view> lines;
+    for (std::size_t at = 0; at < input.size();) {
+        const std::size_t end = std::min(input.find('\n', at), input.size());
+        const std::string_view line = input.substr(at, end - at);
+        if (!jsonl_blank(line))
+            lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
+}
+
 int worse_status(int a, int b) {
     return severity(b) > severity(a) ? b : a;
 }

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/batch_run.h"
 
@@ -29,6 +30,9 @@ int run_jsonl(std::istream& in, std::ostream& out);
 std::string jsonl_report(batch_session& session, const std::string& line, int& status);
 // True for a line of blanks alone, which is skipped.
 bool jsonl_blank(std::string_view line);
+// The lines of a whole input that run_jsonl runs, in order: those it reads
+// one by one and does not skip.
+std::vector<std::string_view> jsonl_lines(std::string_view input);
 // The status of two runs together: could not run, then error raised, then ok.
 int worse_status(int a, int b);
 
